@@ -1,0 +1,51 @@
+#pragma once
+// A UiService that answers from a script and records everything it was asked: for tests of
+// runs and windows, so that nothing waits on a real dialog.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "shell/UiService.h"
+
+namespace lorvane::shell {
+
+class ScriptedUi : public UiService {
+public:
+    std::deque<Answer> answers;          // for questions, in order; when empty: the default button
+    std::deque<std::string> fileChoices; // for file dialogs, in order; when empty: cancelled ("")
+    std::vector<Message> messages;       // every message shown
+    std::vector<std::string> dialogTitles;
+    std::vector<std::string> opened;
+    int noticeShown = 0, noticeHidden = 0, exitsScheduled = 0;
+    long long clock = 0;                 // nowSeconds(); tests move it
+    bool noticeVisible() const { return noticeShown > noticeHidden; }
+
+    Answer message(const Message& m) override {
+        messages.push_back(m);
+        if (m.buttons == Buttons::Ok) return Answer::Ok;
+        if (answers.empty()) return m.defaultButton;
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::string fileDialog(bool, const std::string& title, const std::string&) override {
+        dialogTitles.push_back(title);
+        if (fileChoices.empty()) return {};
+        std::string f = fileChoices.front();
+        fileChoices.pop_front();
+        return f;
+    }
+    void showRunningNotice() override { ++noticeShown; }
+    void hideRunningNotice() override { ++noticeHidden; }
+    void scheduleExit() override { ++exitsScheduled; }
+    void openWithShell(const std::string& target) override { opened.push_back(target); }
+    long long nowSeconds() override { return clock; }
+
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& m : messages) out.push_back(m.text);
+        return out;
+    }
+};
+
+}  // namespace lorvane::shell
