@@ -1,0 +1,386 @@
+// Reading and writing workbook files: what goes through the model, what is kept beside it,
+// safe saving and hostile input.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "BookCompare.h"
+#include "automation/AutomationError.h"
+#include "automation/Variant.h"
+#include "spreadsheet/Package.h"
+#include "spreadsheet/SafeSave.h"
+#include "spreadsheet/WorkbookFile.h"
+#include "spreadsheet/ZipArchive.h"
+
+namespace fs = std::filesystem;
+using namespace lorvane;
+using namespace lorvane::sheet;
+
+namespace {
+
+const fs::path kCorpus = LORVANE_CORPUS_DIR;
+
+class WorkbookFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("lorvane-file-test-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        setSaveFailureHook({});
+        fs::remove_all(dir_);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void spit(const std::string& p, const std::string& bytes) {
+        std::ofstream out(p, std::ios::binary);
+        out << bytes;
+    }
+    // A zip holding the given entries, written with libzip at its strongest compression.
+    static void makeZip(const std::string& p, const std::vector<std::pair<std::string, std::string>>& entries) {
+        int err = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_TRUE(z);
+        for (const auto& [name, data] : entries) {
+            zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+            zip_int64_t i = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 9);
+        }
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    static std::string entry(const std::string& zipPath, const std::string& name) {
+        ZipReader z(zipPath, "test");
+        return z.read(name);
+    }
+    static int errorNumberOf(const std::string& p) {
+        try {
+            readWorkbookFile(p);
+        } catch (const AutomationError& e) {
+            EXPECT_NE(e.description().find(fs::path(p).filename().string()), std::string::npos) << e.description();
+            return e.number();
+        }
+        return 0;
+    }
+
+    fs::path dir_;
+};
+
+std::unique_ptr<BookData> sampleBook() {
+    auto book = std::make_unique<BookData>();
+    auto sheet = std::make_unique<SheetData>();
+    sheet->name = "数据";
+    Cell& title = sheet->touch(1, 1);
+    title.kind = CellKind::Text;
+    title.text = book->strings.intern("标题 & <说明>");
+    CellFormat bold;
+    bold.font.bold = true;
+    bold.fill.pattern = "solid";
+    bold.fill.fg = {Color::Kind::Rgb, 0xFFFFFF00, 0};
+    bold.border.bottom.style = "thin";
+    bold.alignment.horizontal = "center";
+    title.style = book->styles.intern(bold);
+    sheet->merges.push_back({1, 1, 1, 3});
+    CellFormat date;
+    date.numberFormat = "yyyy-mm-dd";
+    std::uint32_t dateStyle = book->styles.intern(date);
+    for (int r = 2; r <= 5; ++r) {
+        Cell& n = sheet->touch(r, 1);
+        n.kind = CellKind::Number;
+        n.number = r * 1.25;
+        Cell& d = sheet->touch(r, 2);
+        d.kind = CellKind::Number;
+        d.number = 45000 + r;
+        d.style = dateStyle;
+        Cell& b = sheet->touch(r, 3);
+        b.kind = CellKind::Boolean;
+        b.number = r % 2;
+    }
+    Cell& err = sheet->touch(6, 1);
+    err.kind = CellKind::Error;
+    err.error = static_cast<std::uint16_t>(ErrorValue::NA);
+    Cell& sum = sheet->touch(7, 1);
+    sum.kind = CellKind::Number;
+    sum.number = 17.5;
+    sum.formula = book->addFormula("SUM(A2:A5)");
+    Cell& text = sheet->touch(8, 1);
+    text.kind = CellKind::Text;
+    text.text = book->strings.intern(" 前后有空格 _x0041_ \x01 ");
+    sheet->rowForWrite(3).height = 30;
+    sheet->rowForWrite(3).flags |= RowCustomHeight;
+    sheet->columnForWrite(2).width = 18.5;
+    sheet->columnForWrite(2).customWidth = true;
+    sheet->activeRow = 4;
+    sheet->activeColumn = 2;
+    book->sheets.push_back(std::move(sheet));
+    auto second = std::make_unique<SheetData>();
+    second->name = "Hidden";
+    second->visibility = SheetData::Visibility::Hidden;
+    book->sheets.push_back(std::move(second));
+    book->names.push_back({"区域", "数据!$A$2:$A$5", -1, false, ""});
+    return book;
+}
+
+TEST_F(WorkbookFileTest, BookMadeInMemoryReadsBackTheSame) {
+    auto book = sampleBook();
+    for (bool date1904 : {false, true}) {
+        book->date1904 = date1904;
+        writeWorkbookFile(*book, path("a.xlsx"), FileFormat::Xlsx);
+        auto back = readWorkbookFile(path("a.xlsx"));
+        for (const std::string& d : compare::bookDifferences(*book, *back)) ADD_FAILURE() << d;
+        EXPECT_EQ(back->sheets[0]->activeRow, 4);
+        EXPECT_EQ(back->sheets[0]->activeColumn, 2);
+        EXPECT_EQ(back->sheets[0]->columnWidth(2), 18.5);
+        EXPECT_EQ(back->names.at(0).name, "区域");
+        // Dates are 1900 serials in the model whatever the file's date system.
+        EXPECT_EQ(back->sheets[0]->find(2, 2)->number, 45002);
+        std::string xml = entry(path("a.xlsx"), "xl/worksheets/sheet1.xml");
+        EXPECT_NE(xml.find(date1904 ? "<v>43540</v>" : "<v>45002</v>"), std::string::npos);
+    }
+}
+
+TEST_F(WorkbookFileTest, StaleFormulasLoseTheirCachedValueAndAskForRecalculation) {
+    auto book = sampleBook();
+    Cell* sum = book->sheets[0]->find(7, 1);
+    sum->flags |= FormulaStale;
+    book->needsRecalc = true;
+    writeWorkbookFile(*book, path("s.xlsx"), FileFormat::Xlsx);
+    std::string sheet = entry(path("s.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<c r=\"A7\"><f>SUM(A2:A5)</f></c>"), std::string::npos) << sheet;
+    std::string wb = entry(path("s.xlsx"), "xl/workbook.xml");
+    EXPECT_NE(wb.find("fullCalcOnLoad=\"1\""), std::string::npos);
+}
+
+TEST_F(WorkbookFileTest, SharedFormulasAreExpandedForEachCell) {
+    auto book = readWorkbookFile((kCorpus / "xlsx/poi_shared_formulas.xlsx").string());
+    const SheetData& s = *book->sheets[0];
+    ASSERT_TRUE(s.find(2, 1) && s.find(3, 1) && s.find(41, 1));
+    EXPECT_EQ(book->formulaText(s.find(2, 1)->formula), "B2");
+    EXPECT_EQ(book->formulaText(s.find(3, 1)->formula), "B3");
+    EXPECT_EQ(book->formulaText(s.find(41, 1)->formula), "B41");
+    EXPECT_EQ(book->strings.at(s.find(3, 1)->text), "RequiredAcceptanceDate");
+}
+
+TEST_F(WorkbookFileTest, DatesOfThe1904SystemBecome1900Serials) {
+    auto book = readWorkbookFile((kCorpus / "xlsx/xlsxwriter_date_1904_02.xlsx").string());
+    ASSERT_TRUE(book->date1904);
+    const Cell* a2 = book->sheets[0]->find(2, 1);
+    ASSERT_TRUE(a2);
+    EXPECT_TRUE(book->styles.isDate(a2->style));
+    EXPECT_EQ(a2->number, 1000 + 1462);
+    writeWorkbookFile(*book, path("d.xlsx"), FileFormat::Xlsx);
+    EXPECT_NE(entry(path("d.xlsx"), "xl/worksheets/sheet1.xml").find("<c r=\"A2\" s=\"1\"><v>1000</v></c>"), std::string::npos);
+}
+
+TEST_F(WorkbookFileTest, RichTextKeepsItsRunsAndReadsAsPlainText) {
+    auto book = readWorkbookFile((kCorpus / "xlsx/xlsxwriter_rich_string12.xlsx").string());
+    bool found = false;
+    for (std::uint32_t i = 0; i < book->strings.size(); ++i)
+        if (const std::string* runs = book->strings.rich(i)) {
+            found = true;
+            EXPECT_NE(runs->find("<r>"), std::string::npos);
+            EXPECT_EQ(book->strings.at(i).find('<'), std::string::npos);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(WorkbookFileTest, DeletedSheetTakesItsDrawingsAndRelationshipsWithIt) {
+    auto book = readWorkbookFile((kCorpus / "xlsx/excelize_Book1.xlsx").string());
+    ASSERT_EQ(book->sheets.size(), 2u);
+    book->sheets.erase(book->sheets.begin());
+    book->activeSheet = 0;
+    book->names.clear();
+    writeWorkbookFile(*book, path("del.xlsx"), FileFormat::Xlsx);
+    ZipReader z(path("del.xlsx"), "del");
+    for (const char* gone : {"xl/worksheets/sheet1.xml", "xl/drawings/drawing1.xml", "xl/charts/chart1.xml",
+                             "xl/comments1.xml", "xl/tables/table1.xml", "xl/media/image1.jpeg",
+                             "xl/worksheets/_rels/sheet1.xml.rels"})
+        EXPECT_FALSE(z.has(gone)) << gone;
+    EXPECT_TRUE(z.has("xl/theme/theme1.xml"));
+    std::string types = z.read("[Content_Types].xml");
+    EXPECT_EQ(types.find("drawing1.xml"), std::string::npos);
+    EXPECT_EQ(types.find("sheet1.xml"), std::string::npos);
+    auto back = readWorkbookFile(path("del.xlsx"));
+    EXPECT_EQ(back->sheets.size(), 1u);
+}
+
+TEST_F(WorkbookFileTest, CopiedSheetNeverSharesTheOriginalsParts) {
+    auto book = readWorkbookFile((kCorpus / "xlsx/excelize_Book1.xlsx").string());
+    const SheetData& original = *book->sheets[0];
+    auto copy = std::make_unique<SheetData>();
+    copy->name = original.name + " (2)";
+    copy->package = copiedSheetPackage(original, *book, *book);
+    Cell& c = copy->touch(1, 1);
+    c.kind = CellKind::Number;
+    c.number = 1;
+    // A sheet sharing its package pointer by mistake must be written as a copy too.
+    auto alias = std::make_unique<SheetData>();
+    alias->name = "Alias";
+    alias->package = book->sheets[0]->package;
+    book->sheets.push_back(std::move(copy));
+    book->sheets.push_back(std::move(alias));
+    writeWorkbookFile(*book, path("copy.xlsx"), FileFormat::Xlsx);
+
+    ZipReader z(path("copy.xlsx"), "copy");
+    int drawings = 0;
+    for (const std::string& name : z.names())
+        if (name.rfind("xl/worksheets/sheet", 0) == 0) {
+            std::string xml = z.read(name);
+            drawings += xml.find("<drawing ") != std::string::npos;
+        }
+    EXPECT_EQ(drawings, 1);  // only the original points at the drawing
+    EXPECT_TRUE(z.has("xl/drawings/drawing1.xml"));
+    auto back = readWorkbookFile(path("copy.xlsx"));
+    ASSERT_EQ(back->sheets.size(), 4u);
+    std::set<std::string> parts;
+    for (const auto& s : back->sheets) EXPECT_TRUE(parts.insert(s->package->partName).second);
+}
+
+TEST_F(WorkbookFileTest, EditedWorkbookKeepsWhatWasNotEdited) {
+    std::string source = (kCorpus / "xlsx/excelize_Book1.xlsx").string();
+    auto book = readWorkbookFile(source);
+    auto untouched = readWorkbookFile(source);
+    SheetData& s = *book->sheets[1];
+    CellFormat f = book->styles.at(s.styleAt(3, 3));
+    f.font.name = "黑体";
+    f.font.size = 16;
+    f.fill.pattern = "solid";
+    f.fill.fg = {Color::Kind::Rgb, 0xFF00B050, 0};
+    f.numberFormat = "0.000\"万元\"";
+    Cell& c = s.touch(3, 3);
+    c.kind = CellKind::Number;
+    c.number = 3.14159;
+    c.style = book->styles.intern(f);
+    auto added = std::make_unique<SheetData>();
+    added->name = "新表";
+    added->touch(1, 1).kind = CellKind::Boolean;
+    book->sheets.push_back(std::move(added));
+    book->activeSheet = 2;
+    writeWorkbookFile(*book, path("edit.xlsx"), FileFormat::Xlsx);
+
+    auto back = readWorkbookFile(path("edit.xlsx"));
+    ASSERT_EQ(back->sheets.size(), 3u);
+    EXPECT_EQ(back->activeSheet, 2);
+    const Cell* cc = back->sheets[1]->find(3, 3);
+    ASSERT_TRUE(cc);
+    EXPECT_EQ(cc->number, 3.14159);
+    EXPECT_TRUE(compare::sameFormat(back->styles.at(cc->style), f));
+    // The first sheet, and every unmodelled part, as before.
+    back->sheets.resize(1);
+    untouched->sheets.resize(1);
+    back->activeSheet = untouched->activeSheet = 0;
+    for (const std::string& d : compare::bookDifferences(*untouched, *back)) ADD_FAILURE() << d;
+    ZipReader z(path("edit.xlsx"), "edit");
+    for (const auto& [name, bytes] : book->package->raw) EXPECT_EQ(z.read(name), bytes) << name;
+}
+
+TEST_F(WorkbookFileTest, MacrosStayInXlsmAndLeaveWhenSavedAsXlsx) {
+    auto book = readWorkbookFile((kCorpus / "xlsx/xlsxwriter_macro01.xlsm").string());
+    writeWorkbookFile(*book, path("m.xlsm"), FileFormat::Xlsm);
+    writeWorkbookFile(*book, path("m.xlsx"), FileFormat::Xlsx);
+    ZipReader xlsm(path("m.xlsm"), "m.xlsm"), xlsx(path("m.xlsx"), "m.xlsx");
+    EXPECT_TRUE(xlsm.has("xl/vbaProject.bin"));
+    EXPECT_NE(xlsm.read("[Content_Types].xml").find("macroEnabled.main+xml"), std::string::npos);
+    // Office programs refuse an .xlsx that declares macros.
+    EXPECT_FALSE(xlsx.has("xl/vbaProject.bin"));
+    std::string types = xlsx.read("[Content_Types].xml");
+    EXPECT_EQ(types.find("macroEnabled"), std::string::npos) << types;
+    EXPECT_EQ(xlsx.read("xl/_rels/workbook.xml.rels").find("vbaProject"), std::string::npos);
+}
+
+TEST_F(WorkbookFileTest, FailedSaveLeavesTheOriginalUntouched) {
+    auto book = sampleBook();
+    std::string target = path("keep.xlsx");
+    spit(target, "the old file");
+    for (SaveStage failing : {SaveStage::CreateTemp, SaveStage::Write, SaveStage::Flush, SaveStage::Rename}) {
+        for (int err : {ENOSPC, EACCES, EIO}) {
+            setSaveFailureHook([&](SaveStage s) { return s == failing ? err : 0; });
+            try {
+                writeWorkbookFile(*book, target, FileFormat::Xlsx);
+                ADD_FAILURE() << "save reported success";
+            } catch (const AutomationError& e) {
+                EXPECT_NE(e.description().find("keep.xlsx"), std::string::npos);
+                if (err == ENOSPC) EXPECT_NE(e.description().find("磁盘空间不足"), std::string::npos);
+                if (err == EACCES) EXPECT_EQ(e.number(), errc::kPermission);
+            }
+            EXPECT_EQ(slurp(target), "the old file");
+        }
+    }
+    setSaveFailureHook({});
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1u);  // no temporary file left behind
+    writeWorkbookFile(*book, target, FileFormat::Xlsx);
+    EXPECT_NE(slurp(target), "the old file");
+}
+
+TEST_F(WorkbookFileTest, SavingIntoAMissingFolderIsAPathError) {
+    try {
+        writeWorkbookFile(*sampleBook(), path("no/such/folder/x.xlsx"), FileFormat::Xlsx);
+        FAIL();
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), errc::kPathNotFound);
+    }
+}
+
+TEST_F(WorkbookFileTest, HostileAndBrokenFilesGiveAutomationErrors) {
+    const std::string ct = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
+    const std::string rootRels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    const std::string wbRels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+    const std::string wb =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    auto package = [&](const std::string& sheetXml) {
+        return std::vector<std::pair<std::string, std::string>>{{"[Content_Types].xml", ct}, {"_rels/.rels", rootRels},
+                                                                {"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", wbRels},
+                                                                {"xl/worksheets/sheet1.xml", sheetXml}};
+    };
+    const std::string sheetHead = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+
+    makeZip(path("ok.xlsx"), package(sheetHead + "<row r=\"1\"><c r=\"B1\"><v>42</v></c></row></sheetData></worksheet>"));
+    EXPECT_EQ(readWorkbookFile(path("ok.xlsx"))->sheets[0]->find(1, 2)->number, 42);
+
+    makeZip(path("rows.xlsx"), package(sheetHead + "<row r=\"1048577\"><c><v>1</v></c></row></sheetData></worksheet>"));
+    makeZip(path("cols.xlsx"), package(sheetHead + "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>"));
+    makeZip(path("laughs.xlsx"),
+            package("<?xml version=\"1.0\"?><!DOCTYPE lol [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>" +
+                    sheetHead + "<row r=\"1\"><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>"));
+    makeZip(path("notxml.xlsx"), package("this is not xml"));
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<x>";
+    makeZip(path("deep.xlsx"), package(sheetHead + "</sheetData><extLst>" + deep + "</extLst></worksheet>"));
+    // 64 MB of one repeated byte compresses about a thousandfold.
+    std::string bomb = sheetHead + std::string(64u << 20, ' ') + "</sheetData></worksheet>";
+    makeZip(path("bomb.xlsx"), package(bomb));
+    makeZip(path("noworkbook.xlsx"), {{"hello.txt", "hi"}});
+    std::string good = slurp(path("ok.xlsx"));
+    spit(path("truncated.xlsx"), good.substr(0, good.size() / 2));
+    spit(path("text.xlsx"), "名称,数量\n苹果,3\n");
+    spit(path("empty.xlsx"), "");
+    // An OLE container with an EncryptedPackage stream, as password-protected workbooks are stored.
+    std::string cfb("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    cfb.resize(1024, '\0');
+    for (char c : std::string("EncryptedPackage")) {
+        cfb += c;
+        cfb += '\0';
+    }
+    spit(path("encrypted.xlsx"), cfb);
+
+    for (const char* name : {"rows.xlsx", "cols.xlsx", "laughs.xlsx", "notxml.xlsx", "deep.xlsx", "bomb.xlsx", "noworkbook.xlsx",
+                             "truncated.xlsx", "text.xlsx", "empty.xlsx", "encrypted.xlsx"})
+        EXPECT_EQ(errorNumberOf(path(name)), errc::kBadFile) << name;
+    EXPECT_EQ(errorNumberOf(path("missing.xlsx")), errc::kFileNotFound);
+}
+
+}  // namespace
