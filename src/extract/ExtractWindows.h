@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/ExtractRequest.h"
 #include "shell/Form.h"
 
 class QCheckBox;
@@ -15,13 +16,6 @@ class Session;
 
 namespace lorvane::extract {
 
-// What the extraction runs read from the options window.
-struct ExtractOptionsTexts {
-    std::string sheetName, titleRows, labelForm, target;
-    std::vector<bool> nameBoxes;    // Check1, 42 boxes (ticked or not)
-    std::vector<bool> numberBoxes;  // Check2, 88 boxes
-};
-
 class ExtractOptionsWindow : public shell::Form {
     Q_OBJECT
 public:
@@ -33,12 +27,30 @@ public:
     QGroupBox* frame1(int index) const { return frames_[index]; }
     QCheckBox* check1(int index) const { return check1_[index]; }
     QCheckBox* check2(int index) const { return check2_[index]; }
-    ExtractOptionsTexts request() const;
+    // The counts of the chosen sheet: its last used column and last used row.
+    int columnCount() const { return columnCount_; }
+    int rowCount() const { return rowCount_; }
+    // What a run of `method` reads: the texts, and the ticked boxes among the first
+    // columnCount() of the frame that is shown.
+    ExtractRequest request(ExtractMethod method) const;
+    // The boxes rebuilt for the sheet, the title rows, the label row and the label form.
+    void rebuildColumnBoxes();
+    // The checks of 确定; when they pass, this window hides and 提取方法 shows.
+    void confirm();
+    // Every check of a run, for `method`; the message of the first refusal, or empty.
+    std::string refusalFor(ExtractMethod method) const;
 
 private:
+    void chooseSheet();
+    void titleRowsChanged();
+    // The items "1".."t" of 列标题所在行数, as far as the sheet has rows.
+    void fillLabelRows(int t);
+    bool numberFormShown() const;
     shell::Session& session_;
     QGroupBox* frames_[2] = {};
     std::vector<QCheckBox*> check1_, check2_;
+    int columnCount_ = 0, rowCount_ = 0;
+    std::string measuredSheet_;  // the sheet the counts and boxes belong to
 };
 
 class ExtractMethodWindow : public shell::Form {
@@ -48,6 +60,7 @@ public:
     explicit ExtractMethodWindow(shell::Session& session);
 
 private:
+    void runExtraction(ExtractMethod method);
     shell::Session& session_;
 };
 
