@@ -8,6 +8,7 @@
 #include "spreadsheet/SheetData.h"
 #include "spreadsheet/StringPool.h"
 #include "spreadsheet/Style.h"
+#include "spreadsheet/Theme.h"
 
 namespace lorvane::sheet {
 
@@ -26,6 +27,7 @@ struct BookData {
     std::vector<std::unique_ptr<SheetData>> sheets;  // tab order
     StringPool strings;
     StyleTable styles;
+    ThemeColors theme;  // the colours theme-coloured formats show; the part itself is kept as it was
     std::vector<std::string> formulas;  // formula texts without "="; cells refer by index + 1
     std::vector<DefinedName> names;
     bool date1904 = false;

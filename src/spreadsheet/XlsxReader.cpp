@@ -146,6 +146,15 @@ std::unique_ptr<BookData> readXlsxPackage(const std::string& path, const std::st
             pkg->stylesPart = part;
         }
     }
+    // The theme only for its colours: the part goes back into the file untouched.
+    if (const Relationship* r = findRelByType(pkg->workbookRels, "theme"); r && !r->external) {
+        std::string part = resolveTarget(pkg->workbookPart, r->target);
+        // A theme that does not parse costs its colours, not the workbook.
+        if (zip.has(part)) try {
+                book->theme = readThemeColors(zip.read(part), part);
+            } catch (const AutomationError&) {
+            }
+    }
     // Sheets parsed later need the shared strings after the archive is closed.
     auto shared = std::make_shared<DeferredContext>();
     shared->displayName = displayName;

@@ -100,13 +100,14 @@ int SheetModel::columnCount(const QModelIndex& parent) const { return parent.isV
 
 namespace {
 
-// The default theme colours of the file format (dk1, lt1, dk2, lt2, accent1..6).
-const QRgb kTheme[] = {0x000000, 0xFFFFFF, 0x44546A, 0xE7E6E6, 0x4472C4, 0xED7D31,
-                       0xA5A5A5, 0xFFC000, 0x5B9BD5, 0x70AD47, 0x0563C1, 0x954F72};
-// The first entries of the legacy palette.
-const QRgb kIndexed[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-                         0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-                         0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080};
+// The legacy palette of indexed colours; 64 and 65 are the system's text and background.
+const QRgb kIndexed[] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF, 0xFF0000,
+    0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080,
+    0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080,
+    0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99,
+    0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699,
+    0x969696, 0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333, 0x000000, 0xFFFFFF};
 
 QColor applyTint(QColor c, double tint) {
     if (tint == 0.0) return c;
@@ -118,12 +119,14 @@ QColor applyTint(QColor c, double tint) {
 
 }  // namespace
 
-QColor toQColor(const sheet::Color& c) {
+QColor toQColor(const sheet::Color& c, const sheet::ThemeColors& theme) {
     switch (c.kind) {
     case sheet::Color::Kind::Rgb: return applyTint(QColor::fromRgb(c.value & 0xFFFFFF), c.tint);
-    case sheet::Color::Kind::Theme:
-        if (c.value < std::size(kTheme)) return applyTint(QColor::fromRgb(kTheme[c.value]), c.tint);
+    case sheet::Color::Kind::Theme: {
+        std::uint32_t rgb = 0;
+        if (theme.rgbOf(c.value, rgb)) return applyTint(QColor::fromRgb(rgb), c.tint);
         return {};
+    }
     case sheet::Color::Kind::Indexed:
         if (c.value < std::size(kIndexed)) return applyTint(QColor::fromRgb(kIndexed[c.value]), c.tint);
         return {};
@@ -306,16 +309,14 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         return font;
     }
     case Qt::ForegroundRole: {
-        if (style == 0) return {};
-        QColor color = toQColor(book->styles.at(style).font.color);
+        QColor color = toQColor(book->styles.at(style).font.color, book->theme);
         return color.isValid() ? QVariant(QBrush(color)) : QVariant();
     }
     case Qt::BackgroundRole: {
-        if (style == 0) return {};
         const auto& fill = book->styles.at(style).fill;
         if (fill.pattern == "none" || fill.pattern.empty()) return {};
-        QColor color = toQColor(fill.pattern == "solid" ? fill.fg : fill.bg);
-        if (!color.isValid()) color = toQColor(fill.fg);
+        QColor color = toQColor(fill.pattern == "solid" ? fill.fg : fill.bg, book->theme);
+        if (!color.isValid()) color = toQColor(fill.fg, book->theme);
         return color.isValid() ? QVariant(QBrush(color)) : QVariant();
     }
     case Qt::TextAlignmentRole: {

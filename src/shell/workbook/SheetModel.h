@@ -16,6 +16,7 @@ struct BookData;
 class SheetData;
 struct Cell;
 struct Color;
+struct ThemeColors;
 }  // namespace lorvane::sheet
 
 namespace lorvane::window {
@@ -57,7 +58,8 @@ private:
 QString displayText(const sheet::BookData& book, const sheet::Cell& cell, std::uint32_t style);
 // A number through a number format code.
 QString formatNumber(double value, const std::string& code, bool date1904 = false);
-// A colour of the file format (RGB, theme or palette) as shown; invalid for automatic.
-QColor toQColor(const sheet::Color& c);
+// A colour of the file format (RGB, theme of the workbook, or palette) as shown, tint applied;
+// invalid for automatic.
+QColor toQColor(const sheet::Color& c, const sheet::ThemeColors& theme);
 
 }  // namespace lorvane::window
