@@ -64,6 +64,9 @@ public:
     // then calls WaitForSaves, which returns the saves that failed.
     bool SaveInBackground() const { return saveInBackground_; }
     void SetSaveInBackground(bool on) { saveInBackground_ = on; }
+    // Workbooks opened for the user keep a lock file beside them, as office programs do (the desktop).
+    bool LocksFiles() const { return locksFiles_; }
+    void SetLocksFiles(bool on) { locksFiles_ = on; }
     struct SaveFailure {
         std::string path, message;
     };
@@ -91,6 +94,7 @@ public:
 
 private:
     bool saveInBackground_ = false;
+    bool locksFiles_ = false;
     class Workbooks workbooks_;
     Workbook* active_ = nullptr;
     bool visible_ = false, screenUpdating_ = true, displayAlerts_ = true, quit_ = false;

@@ -13,6 +13,20 @@
 
 namespace lorvane {
 
+namespace {
+
+// A full path without throwing the file system's own error: a path that cannot be made absolute
+// (empty, no current folder) is worded as every other failure.
+std::string absolutePathOf(const std::string& path) {
+    if (path.empty()) throw AutomationError(errc::kInvalidCall, "没有给出文件名。");
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) throw AutomationError(errc::kPathNotFound, "无法使用路径“" + path + "”。");
+    return full.lexically_normal().string();
+}
+
+}  // namespace
+
 namespace fs = std::filesystem;
 
 // ---- Sheets ---------------------------------------------------------------------------------
@@ -203,13 +217,41 @@ void Workbook::Save() {
         SaveAs((fs::path(fullName_).parent_path() / fs::path(fullName_).stem()).string() + ".xlsx");
         return;
     }
+    checkNoOneElsesWork(fullName_);
     writeFile(fullName_);
     modified_ = false;
 }
 
 void Workbook::writeFile(const std::string& path) {
-    if (app_->SaveInBackground()) sheet::saveWorkbookFileInBackground(*data_, path, sheet::formatForPath(path));
-    else sheet::writeWorkbookFile(*data_, path, sheet::formatForPath(path));
+    if (app_->SaveInBackground()) {
+        sheet::saveWorkbookFileInBackground(*data_, path, sheet::formatForPath(path));
+        stampPending_ = true;
+    } else {
+        sheet::writeWorkbookFile(*data_, path, sheet::formatForPath(path));
+        stamp_ = sheet::stampOf(path);
+        stampPending_ = false;
+    }
+}
+
+void Workbook::checkNoOneElsesWork(const std::string& target) {
+    if (auto holder = sheet::otherLockHolder(target))
+        throw AutomationError(errc::kPermission, "文件“" + target + "”正被" + *holder +
+                                                     "打开，为了不覆盖那里的修改，没有保存。\n\n请在那边关闭它后再保存，或者用“另存为”保存到另一个文件。");
+    if (target != fullName_) return;
+    if (stampPending_) {
+        sheet::waitForBackgroundSaves();
+        stamp_ = sheet::stampOf(fullName_);
+        stampPending_ = false;
+    }
+    const sheet::FileStamp now = sheet::stampOf(fullName_);
+    if (stamp_.known() && now.known() && now != stamp_)
+        throw AutomationError(errc::kPermission, "文件“" + fullName_ +
+                                                     "”在这里打开之后已被其他程序修改并保存，为了不覆盖那些修改，没有保存。\n\n请用“另存为”保存到另一个文件，或者重新打开它后再操作。");
+}
+
+void Workbook::lockFile() {
+    lock_.reset();
+    if (app_->LocksFiles() && !path_.empty()) lock_ = sheet::FileLock::take(fullName_);
 }
 
 void Workbook::SaveAs(const std::string& fileName, int format, int /*accessMode*/) {
@@ -222,18 +264,22 @@ void Workbook::SaveAs(const std::string& fileName, int format, int /*accessMode*
     if (format == xlOpenXMLWorkbook && ext != ".xlsx") target += ".xlsx";
     else if (format == xlWorkbookNormal && ext != ".xls") target += ".xls";
     else if (format == 0 && !knownExt) target += ".xlsx";
-    target = fs::absolute(target).lexically_normal().string();
-    if (app_->DisplayAlerts() && target != fullName_ && fs::exists(target) && !app_->alerts().confirmReplaceFile(target))
+    target = absolutePathOf(target);
+    std::error_code ec;
+    if (app_->DisplayAlerts() && target != fullName_ && fs::exists(target, ec) && !app_->alerts().confirmReplaceFile(target))
         throw AutomationError(errc::kMethodFailed, "已取消保存：文件“" + target + "”已存在。");
+    checkNoOneElsesWork(target);
     writeFile(target);
+    const bool moved = target != fullName_;
     setFile(target);
+    if (moved) lockFile();
     modified_ = false;
 }
 
 void Workbook::SaveCopyAs(const std::string& fileName) {
     data();
     if (fileName.empty()) throw AutomationError(errc::kInvalidCall, "保存失败：没有给出文件名。");
-    const std::string target = fs::absolute(fileName).lexically_normal().string();
+    const std::string target = absolutePathOf(fileName);
     sheet::writeWorkbookFile(*data_, target, sheet::formatForPath(target));
 }
 
@@ -251,6 +297,7 @@ bool Workbook::Close(std::optional<bool> saveChanges) {
     if (auto* o = app_->observer()) o->workbookClosed(this);
     if (app_->clipboard() && app_->clipboard()->sheet && app_->clipboard()->sheet->Parent() == this) app_->clearClipboard();
     open_ = false;
+    lock_.reset();
     for (auto& f : facades_) f->detach();
     facadeOf_.clear();
     data_.reset();
@@ -306,7 +353,7 @@ Workbooks::Workbooks(Application* app) : app_(app) {}
 Workbooks::~Workbooks() = default;
 
 namespace {
-std::string fullPathOf(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+std::string fullPathOf(const std::string& path) { return absolutePathOf(path); }
 }  // namespace
 
 Workbook* Workbooks::Open(const std::string& path) { return open(path, false); }
@@ -322,9 +369,14 @@ Workbook* Workbooks::open(const std::string& path, bool asInput) {
             return b;
         }
     std::unique_ptr<sheet::BookData> data;
+    const sheet::FileStamp stamp = sheet::stampOf(full);  // before reading: a change while it is read counts too
     if (asInput && ahead_) data = ahead_->take(full);
     if (!data) data = sheet::readWorkbookFile(full, asInput ? sheet::SheetParsing::OnFirstUse : sheet::SheetParsing::AllNow);
-    return adopt(std::make_unique<Workbook>(app_, std::move(data), full));
+    auto book = std::make_unique<Workbook>(app_, std::move(data), full);
+    book->stamp_ = stamp;
+    // Inputs a run only reads are not held; workbooks opened for the user are.
+    if (!asInput) book->lockFile();
+    return adopt(std::move(book));
 }
 
 Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, int sheetNumber) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automation/Worksheet.h"
+#include "spreadsheet/FileLock.h"
 
 namespace lorvane {
 
@@ -104,15 +105,23 @@ public:
     std::string nextCopyName(const std::string& base) const;
 
 private:
+    friend class Workbooks;
     void setFile(const std::string& fullName);
     // Saves to `path` now, or hands the file to the background saver.
     void writeFile(const std::string& path);
+    // Refuses to write `target` over another program's work: a file another program holds
+    // open, or (for the workbook's own file) one changed on disk since it was read or saved here.
+    void checkNoOneElsesWork(const std::string& target);
+    void lockFile();
     Application* app_;
     std::unique_ptr<sheet::BookData> data_;
     Sheets sheets_;
     std::vector<std::unique_ptr<Worksheet>> facades_;
     std::unordered_map<const sheet::SheetData*, Worksheet*> facadeOf_;
     std::string name_, fullName_, path_;
+    sheet::FileStamp stamp_;        // of the file as read or last written here
+    bool stampPending_ = false;     // written in the background: stamped when next needed
+    std::unique_ptr<sheet::FileLock> lock_;
     bool modified_ = false;
     bool open_ = true;
     unsigned long long changeCount_ = 0;

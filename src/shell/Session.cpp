@@ -1,6 +1,7 @@
 #include "shell/Session.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "automation/Application.h"
 #include "base/AutomationError.h"
@@ -10,6 +11,7 @@
 #include "shell/MainWindow.h"
 #include "shell/ProcessEnd.h"
 #include "shell/RunServices.h"
+#include "spreadsheet/WorkbookFile.h"
 
 namespace lorvane::shell {
 
@@ -29,6 +31,7 @@ std::shared_ptr<Application> Session::createApplication() {
     auto app = CreateObjectAs<Application>(engineIdentifier(engine));
     if (alerts) app->setAlertService(alerts);
     if (workbookObserver) app->setObserver(workbookObserver);
+    app->SetLocksFiles(true);
     created_.push_back(app);
     return app;
 }
@@ -65,6 +68,20 @@ static std::vector<std::string> sheetNamesOf(Workbook* book) {
 
 std::optional<Session::Opened> Session::openInApplication(const std::shared_ptr<Application>& app,
                                                           const std::string& path, bool asInput) {
+    // LibreOffice takes seconds to convert a legacy or OpenDocument file: the notice says the
+    // program is at work meanwhile, unless the caller shows it already.
+    const auto format = sheet::formatForPath(path);
+    const bool notice = (format == sheet::FileFormat::Xls || format == sheet::FileFormat::Ods) && !ui.runningNoticeShown();
+    struct NoticeWhileConverting {
+        UiService* ui;
+        ~NoticeWhileConverting() {
+            if (ui) ui->hideRunningNotice();
+        }
+    } converting{notice ? &ui : nullptr};
+    if (notice) {
+        ui.showRunningNotice();
+        ui.showProgress("正在转换“" + std::filesystem::path(path).filename().string() + "”，请稍候……");
+    }
     try {
         if (!app) throw AutomationError(errc::kObjectGone, "电子表格程序尚未启动，请先选择第一个表格。");
         Opened o;
@@ -127,6 +144,12 @@ void Session::hideMain() {
 
 void Session::ScheduleExit() {
     if (main_) main_->scheduleExit();
+}
+
+bool Session::workbooksOpen() const {
+    for (const auto& app : created_)
+        if (app && !app->quit() && app->Workbooks().Count() > 0) return true;
+    return SpreadsheetApp && !SpreadsheetApp->quit() && SpreadsheetApp->Workbooks().Count() > 0;
 }
 
 void closeQuietly(Workbook* book) {

@@ -82,6 +82,8 @@ public:
     void showMain();
     void hideMain();
     void ScheduleExit();
+    // Whether any workbook is still open in a window of this program (results the user may save).
+    bool workbooksOpen() const;
 
     // The close buttons: unload the options window, show main, close SourceWorkbook, quit the
     // application (and forget it when `release`). Failures are ignored.
