@@ -1,5 +1,6 @@
 #include "runs/FolderListing.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/AutomationError.h"
@@ -26,6 +27,33 @@ bool matchesAny(std::string_view name, std::string_view patterns) {
 }
 
 }  // namespace
+
+bool naturalLess(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // Numbers compare by value: leading zeros skipped, then the longer run is larger.
+            std::size_t ia = i, jb = j;
+            while (ia < a.size() && a[ia] == '0') ++ia;
+            while (jb < b.size() && b[jb] == '0') ++jb;
+            std::size_t ea = ia, eb = jb;
+            while (ea < a.size() && digit(a[ea])) ++ea;
+            while (eb < b.size() && digit(b[eb])) ++eb;
+            if (ea - ia != eb - jb) return ea - ia < eb - jb;
+            if (int c = a.substr(ia, ea - ia).compare(b.substr(jb, eb - jb)); c != 0) return c < 0;
+            i = ea;
+            j = eb;
+            continue;
+        }
+        const char x = lowerAscii(a[i]), y = lowerAscii(b[j]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;  // equal but for case or leading zeros: a fixed order all the same
+}
 
 bool fileNameMatches(std::string_view name, std::string_view pattern) {
     // Iterative wildcard matching with one backtrack point for the last `*`.
@@ -69,6 +97,10 @@ std::vector<std::string> listFolder(const std::string& folder, std::string_view 
         if (!matchesAny(name, pattern) || !it->is_regular_file(ec)) continue;
         out.push_back(it->path().string());
     }
+    // The file system lists in its own (hash) order; users expect the file manager's.
+    std::sort(out.begin(), out.end(), [](const std::string& x, const std::string& y) {
+        return naturalLess(fs::path(x).filename().string(), fs::path(y).filename().string());
+    });
     return out;
 }
 

@@ -13,8 +13,12 @@ bool fileNameMatches(std::string_view name, std::string_view pattern);
 // The workbooks a folder operation reads: Excel files, OpenDocument spreadsheets and CSV text.
 inline constexpr std::string_view kWorkbookPatterns = "*.xls*;*.ods;*.csv";
 
-// The regular files of `folder` whose names match `pattern` (several separated by ';'), as full paths in the order the
-// file system lists them. Lock files of spreadsheet programs ("~$名单.xlsx", ".~lock…#") and
+// File names in the order a file manager shows them: runs of digits by their value ("第2" before
+// "第10"), ASCII letters without regard to case, other characters by code point.
+bool naturalLess(std::string_view a, std::string_view b);
+
+// The regular files of `folder` whose names match `pattern` (several separated by ';'), as full paths in
+// natural name order (naturalLess). Lock files of spreadsheet programs ("~$名单.xlsx", ".~lock…#") and
 // hidden files are left out. Throws AutomationError when the folder cannot be read.
 std::vector<std::string> listFolder(const std::string& folder, std::string_view pattern = kWorkbookPatterns);
 

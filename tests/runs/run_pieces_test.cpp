@@ -44,7 +44,7 @@ TEST(RunTexts, ErrorsAndNameLists) {
     EXPECT_EQ(RunOutcome::refused("不行").status, RunOutcome::Status::Refused);
 }
 
-TEST(FolderListing, WorkbooksInListingOrderWithoutLockFiles) {
+TEST(FolderListing, WorkbooksInNaturalNameOrderWithoutLockFiles) {
     EXPECT_TRUE(fileNameMatches("第03分公司.XLSX", "*.xls*"));
     EXPECT_TRUE(fileNameMatches("a.xls", "*.xls*"));
     EXPECT_TRUE(fileNameMatches("表一.xlsm", "表?.xls*"));
@@ -55,14 +55,14 @@ TEST(FolderListing, WorkbooksInListingOrderWithoutLockFiles) {
     fs::path dir = fs::temp_directory_path() / ("lorvane-listing-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "子文件夹.xlsx");
-    for (const char* name : {"一.xlsx", "二.XLS", "~$一.xlsx", ".~lock.二.XLS#", ".隐藏.xlsx", "说明.txt"}) std::ofstream(dir / name) << "x";
-    std::vector<std::string> listed = listFolder(dir.string());
-    std::vector<std::string> expected;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::string name = e.path().filename().string();
-        if (name == "一.xlsx" || name == "二.XLS") expected.push_back(e.path().string());
-    }
-    EXPECT_EQ(listed, expected);
+    // Made in an order of their own, so that neither creation nor hash order passes by chance.
+    for (const char* name : {"第10分公司.xlsx", "~$一.xlsx", "第2分公司.xlsx", "b.XLS", ".~lock.二.XLS#", "第01分公司.xlsx",
+                             ".隐藏.xlsx", "A.xlsx", "说明.txt", "第1分公司x.xlsx", "第100分公司.xlsx", "第03分公司.xlsx"})
+        std::ofstream(dir / name) << "x";
+    std::vector<std::string> names;
+    for (const auto& p : listFolder(dir.string())) names.push_back(fs::path(p).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.xlsx", "b.XLS", "第01分公司.xlsx", "第1分公司x.xlsx", "第2分公司.xlsx",
+                                               "第03分公司.xlsx", "第10分公司.xlsx", "第100分公司.xlsx"}));
     try {
         listFolder((dir / "没有").string());
         ADD_FAILURE();
