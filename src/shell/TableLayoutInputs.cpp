@@ -47,10 +47,15 @@ void TableLayoutInputs::titleRowsLeft() {
     if (!numeric(get(config_.titleRows))) ui_.inform(config_.titleNotNumberMessage);
 }
 
+std::string TableLayoutInputs::keyColumnText() const {
+    QWidget* box = get(config_.keyColumn);
+    if (!box) return {};
+    const QString text = textOf(box);
+    return ss(config_.keyColumnTrimUpper ? text.trimmed().toUpper() : text);
+}
+
 void TableLayoutInputs::keyColumnLeft() {
-    std::string text = ss(textOf(get(config_.keyColumn)));
-    if (config_.keyColumnTrimUpper) text = ss(qs(text).trimmed().toUpper());
-    std::string message = runs::keyColumnMessage(text, config_.keyColumnField);
+    std::string message = runs::keyColumnMessage(keyColumnText(), config_.keyColumnField);
     if (!message.empty()) ui_.inform(message);
 }
 

@@ -55,6 +55,9 @@ public:
     const LayoutConfig& config() const { return config_; }
     // Shows or hides the footer group by the footer choice (the window's starting state too).
     void applyFooterChoice(bool moveFocus);
+    // The key column's text as its own check reads it (trimmed and in capitals where the window
+    // says so): the OK check must read the same.
+    std::string keyColumnText() const;
 
 private:
     QWidget* get(const char* name) const { return name ? form_.control(name) : nullptr; }

@@ -303,7 +303,7 @@ SummarizeBooksRequest SummarizeBooksWindow::request() const {
     SummarizeBooksRequest r;
     static_cast<runs::TableLayoutTexts&>(r) = layoutTextsOf(*this);
     r.sheetNumber = ss(textOf(control("工作表号")));
-    r.keyColumn = ss(textOf(control("依据列")).trimmed());
+    r.keyColumn = layout_->keyColumnText();
     return r;
 }
 

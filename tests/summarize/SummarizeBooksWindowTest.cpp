@@ -93,6 +93,10 @@ TEST_F(SummarizeBooksWindowTest, TheRoadToTheSavedSummary) {
     EXPECT_TRUE(w->isVisible());
 
     setTextOf(w->control("表底文字"), QStringLiteral("否"));
+    // A key column typed in lower case passes its own check and so the OK check too.
+    auto* key = child<QLineEdit>(w, "依据列");
+    key->setFocus();
+    QTest::keyClicks(key, " a ");
     ui.messages.clear();
     ui.fileChoices = {(dir / "汇总").string()};
     ui.answers = {Answer::No};
