@@ -274,6 +274,12 @@ void TwoTableWindow::chooseFirst() {
 void TwoTableWindow::chooseSecond() {
     closeSecondQuietly();
     if (textOf(control("是否同一个")) != QStringLiteral("否")) return;
+    // Table two opens beside table one: without it there is nothing to open it into yet.
+    if (!Workbook1 || !Workbook1->isOpen() || !session_.SpreadsheetApp) {
+        session_.ui.inform("请先用第一个“选择”按钮选择表格一所在的工作薄，再选择表格二的工作薄。");
+        focusTo(control("选择1"));
+        return;
+    }
     session_.ChosenPath = session_.ui.fileDialog(false, fill_ ? "请选择您需要调用的的表格文件" : "请选择您需要对比的的表格文件",
                                                  kWorkbookFilter);
     if (session_.ChosenPath.empty()) {

@@ -17,11 +17,11 @@ public:
     ConsoleUi(const ConsoleUi&) = delete;
     ConsoleUi& operator=(const ConsoleUi&) = delete;
     Answer message(const Message& m) override;
-    std::string fileDialog(bool, const std::string&, const std::string&) override { return {}; }
+    std::string fileDialog(bool, const std::string&, const std::string&, const std::string&) override { return {}; }
     void showRunningNotice() override {}
     void hideRunningNotice() override { clearProgressLine(); }
     void scheduleExit() override {}
-    void openWithShell(const std::string&) override {}
+    bool openWithShell(const std::string&) override { return true; }
     long long nowSeconds() override;
     void showProgress(const std::string& text) override;
     bool cancelRequested() override;

@@ -15,6 +15,7 @@ public:
     std::deque<std::string> fileChoices; // for file dialogs, in order; when empty: cancelled ("")
     std::vector<Message> messages;       // every message shown
     std::vector<std::string> dialogTitles;
+    std::vector<std::string> dialogStarts;
     std::vector<std::string> opened;
     int noticeShown = 0, noticeHidden = 0, exitsScheduled = 0;
     long long clock = 0;                 // nowSeconds(); tests move it
@@ -33,8 +34,9 @@ public:
         answers.pop_front();
         return a;
     }
-    std::string fileDialog(bool, const std::string& title, const std::string&) override {
+    std::string fileDialog(bool, const std::string& title, const std::string&, const std::string& start) override {
         dialogTitles.push_back(title);
+        dialogStarts.push_back(start);
         if (fileChoices.empty()) return {};
         std::string f = fileChoices.front();
         fileChoices.pop_front();
@@ -42,8 +44,13 @@ public:
     }
     void showRunningNotice() override { ++noticeShown; }
     void hideRunningNotice() override { ++noticeHidden; }
+    bool runningNoticeShown() override { return noticeVisible(); }
     void scheduleExit() override { ++exitsScheduled; }
-    void openWithShell(const std::string& target) override { opened.push_back(target); }
+    bool openFails = false;              // openWithShell() answers that nothing could open the target
+    bool openWithShell(const std::string& target) override {
+        opened.push_back(target);
+        return !openFails;
+    }
     long long nowSeconds() override { return clock; }
     long long nowMilliseconds() override { return clockMs += stepMs; }
     void showProgress(const std::string& text) override { progress.push_back(text); }

@@ -27,15 +27,19 @@ class UiService {
 public:
     virtual ~UiService() = default;
     virtual Answer message(const Message& m) = 0;
-    // Open or save dialog; the filter as the program writes it ("Excel (*.xls;*.xlsx)|*.xls;*.xlsx|").
+    // Open or save dialog; the filter as the program writes it ("Excel (*.xls;*.xlsx)|*.xls;*.xlsx|"),
+    // starting at `start` (a folder, or a file to propose) when given.
     // Returns the chosen full path, or empty text when cancelled.
-    virtual std::string fileDialog(bool saveMode, const std::string& title, const std::string& filter) = 0;
+    virtual std::string fileDialog(bool saveMode, const std::string& title, const std::string& filter,
+                                   const std::string& start = {}) = 0;
     virtual void showRunningNotice() = 0;
     virtual void hideRunningNotice() = 0;
+    virtual bool runningNoticeShown() { return false; }
     // The end of a run that leaves its results open: hide the main window, leave after 60 s.
     virtual void scheduleExit() = 0;
-    // Opens a folder, file or web address with the desktop's default program.
-    virtual void openWithShell(const std::string& target) = 0;
+    // Opens a folder, file or web address with the desktop's default program; false when the
+    // desktop could not (no program registered for it, nothing to open with).
+    virtual bool openWithShell(const std::string& target) = 0;
     // The clock in whole seconds (injectable, for the run timer).
     virtual long long nowSeconds() = 0;
     // A steady clock in milliseconds (injectable, for pacing progress updates).
@@ -49,6 +53,12 @@ public:
     void inform(const std::string& text) { message(Message{text}); }
     bool askYesNo(const std::string& text, const std::string& title, Icon icon) {
         return message(Message{text, title, Buttons::YesNo, icon, Answer::No}) == Answer::Yes;
+    }
+    // Opens `target` with the desktop's program, or tells the user it could not and where it is.
+    void openOrSay(const std::string& target) {
+        if (openWithShell(target)) return;
+        message(Message{"无法打开“" + target + "”：系统中没有可以打开它的程序。\n\n请在文件管理器中找到它：\n" + target,
+                        kProgramTitle, Buttons::Ok, Icon::Exclamation, Answer::Ok});
     }
 };
 

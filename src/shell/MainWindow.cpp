@@ -280,7 +280,7 @@ void MainWindow::tutorial() {
         session_.ui.inform("无法打开使用教程。");
         return;
     }
-    session_.ui.openWithShell(ss(page));
+    session_.ui.openOrSay(ss(page));
 }
 
 void MainWindow::scheduleExit() {

@@ -4,8 +4,11 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "shell/FileDialog.h"
@@ -67,8 +70,18 @@ std::unique_ptr<QFileDialog> makeFileDialog(bool saveMode, const std::string& ti
     return dialog;
 }
 
-std::string QtUiService::fileDialog(bool saveMode, const std::string& title, const std::string& filter) {
+std::string QtUiService::fileDialog(bool saveMode, const std::string& title, const std::string& filter,
+                                    const std::string& start) {
     auto dialog = makeFileDialog(saveMode, title, filter);
+    if (!start.empty()) {
+        const QFileInfo at(qs(start));
+        if (at.isDir()) {
+            dialog->setDirectory(at.absoluteFilePath());
+        } else {
+            dialog->setDirectory(at.absolutePath());
+            dialog->selectFile(at.fileName());
+        }
+    }
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
     return ss(dialog->selectedFiles().front());
 }
@@ -85,14 +98,36 @@ void QtUiService::hideRunningNotice() {
     if (session_) session_->unload<RunningNoticeWindow>();
 }
 
+bool QtUiService::runningNoticeShown() {
+    auto* notice = session_ ? session_->find<RunningNoticeWindow>() : nullptr;
+    return notice && notice->isVisible();
+}
+
 void QtUiService::scheduleExit() {
     if (session_) session_->ScheduleExit();
 }
 
-void QtUiService::openWithShell(const std::string& target) {
-    QString t = qs(target);
-    QUrl url = t.contains("://") ? QUrl(t) : QUrl::fromLocalFile(t);
-    QDesktopServices::openUrl(url);
+bool QtUiService::openWithShell(const std::string& target) {
+    const QString t = qs(target);
+    const QUrl url = t.contains("://") ? QUrl(t) : QUrl::fromLocalFile(t);
+    // xdg-open tells whether a program took the file; QDesktopServices only whether xdg-open started.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    // No parent: the program it starts must outlive this one, and a QProcess kills its child when deleted.
+    auto* process = new QProcess;
+    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    if (!process->waitForStarted(3000)) {
+        delete process;
+        return false;
+    }
+    if (process->waitForFinished(3000)) {
+        const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+        return opened;
+    }
+    // Still running: on some desktops xdg-open waits for the program it started.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
 }
 
 long long QtUiService::nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }

@@ -16,11 +16,13 @@ class QtUiService : public UiService {
 public:
     void setSession(Session* s) { session_ = s; }
     Answer message(const Message& m) override;
-    std::string fileDialog(bool saveMode, const std::string& title, const std::string& filter) override;
+    std::string fileDialog(bool saveMode, const std::string& title, const std::string& filter,
+                           const std::string& start) override;
     void showRunningNotice() override;
     void hideRunningNotice() override;
+    bool runningNoticeShown() override;
     void scheduleExit() override;
-    void openWithShell(const std::string& target) override;
+    bool openWithShell(const std::string& target) override;
     long long nowSeconds() override;
     // Shown on the running notice; both let the notice's 取消 be clicked meanwhile.
     void showProgress(const std::string& text) override;

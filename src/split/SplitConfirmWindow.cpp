@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "automation/Application.h"
 #include "shell/Session.h"
@@ -65,16 +66,24 @@ void SplitConfirmWindow::runSplit() {
             return;
         }
     }
-    if (options) options->unload();
+    // The options window only hides: a split into workbooks that stops leaves the source as it
+    // was and brings the user back to it.
+    QPointer<SplitOptionsWindow> kept = options;
+    if (options) options->hide();
     unload();
     if (!app || !source || !source->isOpen()) {
+        if (kept) kept->unload();
         session.ui.inform("要拆分的工作薄已经关闭，无法拆分，请重新选择表格文件。");
         session.showMain();
         return;
     }
     if (intoWorkbooks) {
-        runSplitIntoBooks(request, *app, *source, chosenPath, session.ui);
+        const runs::RunOutcome out = runSplitIntoBooks(request, *app, *source, chosenPath, session.ui);
+        if (!kept) return;
+        if (!out.ok() && source->isOpen()) kept->show();
+        else kept->unload();
     } else {
+        if (kept) kept->unload();
         runSplitIntoSheets(request, *app, *source, session.ui);
     }
 }

@@ -57,6 +57,8 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
     out.folder = (outFolder / "").string();
     Workbook* current = nullptr;
     MasterFormats formats(plan);
+    // The run changes the source only by a helper sheet it removes again: a stop leaves it as it was.
+    const bool sourceWasSaved = source.Saved();
     try {
         if (!folderExists && !fs::create_directory(outFolder, ec) && ec)
             throw AutomationError(errc::kPathNotFound, "无法创建文件夹“" + outFolder.string() + "”：" + ec.message());
@@ -96,7 +98,10 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
         }
         settleSaves(app, out);
         try {
-            if (source.isOpen()) formats.remove();
+            if (source.isOpen()) {
+                formats.remove();
+                source.SetSaved(sourceWasSaved);
+            }
         } catch (const std::exception&) {
         }
         app.SetDisplayAlerts(true);
@@ -124,9 +129,11 @@ runs::RunOutcome runSplitIntoBooks(const SplitRequest& request, Application& app
     if (out.ok()) {
         timer.report("拆分完成，运行总时间：");
         if (ui.askYesNo("数据拆分完成，是否要打开“分表”文件夹？", "温馨提示", runs::Icon::Question))
-            ui.openWithShell(out.folder);
+            ui.openOrSay(out.folder);
     } else {
         ui.inform(out.message);
+        // With the source still open the user goes back to the options (the caller shows them).
+        if (source.isOpen()) return out;
     }
     ui.scheduleExit();
     return out;

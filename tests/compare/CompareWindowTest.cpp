@@ -236,6 +236,20 @@ TEST_F(CompareWindowTest, TheSameFileChosenTwiceIsOneWorkbook) {
     EXPECT_EQ(convert::toText(b->Worksheets()("表一")->Cells(3, 3).Value()), "不存在");
 }
 
+TEST_F(CompareWindowTest, ChoosingTableTwoFirstIsRefusedBeforeAnyDialog) {
+    Form* w = open("对比数据", "对比");
+    ASSERT_NE(w, nullptr);
+    choose(w, "是否同一个", "否");
+    ui.dialogTitles.clear();
+    chooseBook(w, "选择2", file2);
+    EXPECT_TRUE(ui.dialogTitles.empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages.back().text, "请先用第一个“选择”按钮选择表格一所在的工作薄，再选择表格二的工作薄。");
+    EXPECT_EQ(ui.messages.back().icon, Icon::None);
+    EXPECT_EQ(book2(w), nullptr);
+    EXPECT_TRUE(w->isVisible());
+}
+
 TEST_F(CompareWindowTest, CloseAndANewFirstChoiceCloseWorkbookTwo) {
     Form* w = open("对比数据", "对比");
     ASSERT_NE(w, nullptr);

@@ -14,7 +14,7 @@ deb=$(ls "$scratch"/out/lorvane_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = lorvane ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = office ] || fail "section"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libzip4 libexpat1 libisal2 qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n; do
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libzip4 libexpat1 libisal2 qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n xdg-utils; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *libreoffice-calc* ]] || fail "LibreOffice is not recommended"

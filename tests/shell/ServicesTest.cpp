@@ -1,6 +1,7 @@
 // Process ending, engine detection, the file dialog's filter and the output folder.
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +12,14 @@
 #include "shell/QtUiService.h"
 #include "shell/Form.h"
 #include "base/AutomationError.h"
+#include "support/ScratchDir.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLocale>
 #include <QLabel>
 
 namespace lorvane::shell::testing {
@@ -200,6 +205,26 @@ TEST(FileDialogTexts, LabelsAndButtonsAreChinese) {
     }
 }
 
+// Dates and file types in the file dialog are Chinese whatever the system's locale (the tests
+// start as the program does).
+TEST(FileDialogTexts, DatesAndTypesAreChinese) {
+    lorvane::testing::ScratchDir dir("dialog-locale");
+    std::ofstream(dir.path("名单.xlsx")) << "x";
+    auto dialog = makeFileDialog(false, "请选择表格文件", "Excel 文件(*.xls;*.xlsx)|*.xls;*.xlsx");
+    dialog->setDirectory(QString::fromStdString(dir.dir().string()));
+    dialog->show();
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QString file = QString::fromStdString(dir.path("名单.xlsx"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->index(file).isValid() && !model->index(file, 3).data().toString().isEmpty(); }));
+    const QDateTime modified = QFileInfo(file).lastModified();
+    EXPECT_EQ(model->index(file, 3).data().toString(), QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+    const QString type = model->index(file, 2).data().toString();
+    EXPECT_TRUE(std::any_of(type.begin(), type.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }))
+        << type.toStdString();
+    dialog->close();
+}
+
 // A failure inside a window's handler is a Chinese message through the session's UI, and the
 // window goes on working; an exception never leaves the Qt slot.
 TEST_F(DesktopTest, AHandlerThatThrowsIsReportedAndTheWindowStaysUsable) {
@@ -243,6 +268,33 @@ TEST_F(DesktopTest, RunningNoticeShowsProgressAndTakesACancelClick) {
     qtUi.hideRunningNotice();
     EXPECT_EQ(session->find<RunningNoticeWindow>(), nullptr);
     EXPECT_FALSE(qtUi.cancelRequested());  // no notice, no stop
+}
+
+// Opening with the desktop's program answers whether a program took the file (xdg-open's exit
+// status), and a refusal reaches the user with the path, from any road that opens something.
+TEST_F(DesktopTest, OpeningWithTheDesktopSaysWhenNothingCouldOpen) {
+    const std::filesystem::path bin = std::filesystem::temp_directory_path() / ("fake-opener-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(bin);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    QtUiService qtUi;
+    for (int status : {0, 3, 4}) {
+        {
+            std::ofstream script(bin / "xdg-open");
+            script << "#!/bin/sh\nexit " << status << "\n";
+        }
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        EXPECT_EQ(qtUi.openWithShell("/tmp/分表/"), status == 0) << status;
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
+    std::filesystem::remove_all(bin);
+
+    ui.openFails = true;
+    QTest::mouseClick(child<QPushButton>(main, "jiaocheng"), Qt::LeftButton);
+    ASSERT_EQ(ui.opened.size(), 1u);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("无法打开“" + ui.opened[0] + "”", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("请在文件管理器中找到它"), std::string::npos);
 }
 
 TEST(OutputLocation, KeepsTheFolderWithItsSeparator) {

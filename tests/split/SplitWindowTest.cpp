@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "DesktopFixture.h"
 #include "automation/Workbook.h"
 
@@ -248,6 +251,31 @@ TEST_F(SplitWindowTest, AbsurdEntriesEndInAMessageOrAFinishedSplit) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
+}
+
+TEST_F(SplitWindowTest, ACancelledSplitIntoWorkbooksGoesBackToTheOptionsWithNothingChanged) {
+    Form* confirm = reachConfirmation(kWindows[1]);
+    ASSERT_NE(confirm, nullptr);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("split-cancel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    session->ChosenPath = (dir / "master.xlsx").string();
+    ui.cancelAfter = 0;
+    ok(confirm);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text.rfind("已取消拆分。", 0), 0u) << ui.messages.back().text;
+    EXPECT_EQ(ui.exitsScheduled, 0);
+    Form* options = session->findByName(kWindows[1].options);
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->isVisible());
+    Workbook* book = session->SourceWorkbook;
+    ASSERT_TRUE(book && book->isOpen());
+    EXPECT_TRUE(book->Saved());
+    std::vector<std::string> names;
+    for (Worksheet* ws : book->GetSheets()) names.push_back(ws->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"总表", "说明"}));
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SplitWindowTest, TheRoadFromMainToTheSplitSheets) {

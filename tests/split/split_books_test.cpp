@@ -56,7 +56,8 @@ protected:
         return o;
     }
 
-    // A refused run changed nothing: no folder, the source open, the application on show.
+    // A refused run changed nothing: no folder, the source open, the application on show, and
+    // no end of the program (the user goes back to the options).
     void expectRefused(const runs::RunOutcome& out) {
         EXPECT_EQ(out.status, runs::RunOutcome::Status::Refused);
         EXPECT_FALSE(fs::exists(folder));
@@ -64,7 +65,7 @@ protected:
         EXPECT_FALSE(app->quit());
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, out.message);
-        EXPECT_EQ(ui.exitsScheduled, 1);
+        EXPECT_EQ(ui.exitsScheduled, 0);
         EXPECT_FALSE(ui.noticeVisible());
     }
 };
@@ -187,7 +188,7 @@ TEST_F(SplitBooks, AFailurePartWaySaysWhichFilesWereWritten) {
     EXPECT_TRUE(app->Visible());
     EXPECT_TRUE(app->DisplayAlerts());
     EXPECT_TRUE(app->ScreenUpdating());
-    EXPECT_EQ(ui.exitsScheduled, 1);
+    EXPECT_EQ(ui.exitsScheduled, 0);  // back to the options, the source as it was
     EXPECT_FALSE(ui.noticeVisible());
 }
 
