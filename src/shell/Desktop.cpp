@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "shell/Form.h"
 #include "shell/MainWindow.h"
 #include "shell/ProcessEnd.h"
 #include "shell/QtTranslations.h"
@@ -37,10 +38,23 @@ private:
     QPointer<QWidget>& main_;
 };
 
+// The last guard: an exception that escapes any event handler is told to the user instead of
+// ending the program with the results still unsaved in its windows.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        bool handled = false;
+        lorvane::shell::runGuarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
-    QApplication app(argc, argv);
+    lorvane::shell::useChineseLocale();
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvane办公助手"));
     QApplication::setQuitOnLastWindowClosed(false);
     Q_INIT_RESOURCE(lorvane);

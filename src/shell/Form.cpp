@@ -109,6 +109,18 @@ std::string failureText(const std::exception* e) {
 
 void Form::setFailureReporter(std::function<void(const std::string&)> report) { failureReporter() = std::move(report); }
 
+// An exception must not leave a Qt slot or event handler: it would end the program, and with
+// it whatever is unsaved.
+void runGuarded(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        reportFailure(failureText(&e));
+    } catch (...) {
+        reportFailure(failureText(nullptr));
+    }
+}
+
 // The controls are deleted after the window's own members: an editable combo box that loses the
 // focus then still reports its text, and no handler may run on what is left of the window.
 Form::~Form() { destroying_ = true; }
@@ -118,14 +130,9 @@ void Form::run(std::map<QObject*, std::vector<std::function<void()>>>& table, QO
     auto it = table.find(w);
     if (it == table.end()) return;
     auto handlers = it->second;  // a handler may unload the window
-    // An exception must not leave a Qt slot: it would end the program.
-    try {
+    runGuarded([&] {
         for (auto& f : handlers) f();
-    } catch (const std::exception& e) {
-        reportFailure(failureText(&e));
-    } catch (...) {
-        reportFailure(failureText(nullptr));
-    }
+    });
 }
 
 void Form::onClick(QWidget* w, std::function<void()> f) {

@@ -81,6 +81,10 @@ private:
     bool destroying_ = false;  // the window's own parts are gone; its controls may still signal
 };
 
+// Runs `f`, reporting any failure as a Chinese message (Form::setFailureReporter) instead of
+// letting it leave: every handler of a window runs through here.
+void runGuarded(const std::function<void()>& f);
+
 // Text helpers: UTF-8 std::string <-> QString.
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 inline std::string ss(const QString& s) { return s.toStdString(); }

@@ -67,9 +67,12 @@ WelcomeWindow::WelcomeWindow(Session&) : Form(kName, QStringLiteral("欢迎使�
     onClick(control("确定"), [this] { unload(); });
 }
 
-PopupWindow::PopupWindow(Session&) : Form(kName, QStringLiteral("温馨提示"), 460, 220) {
+PopupWindow::PopupWindow(Session& session) : Form(kName, QStringLiteral("温馨提示"), 460, 220) {
     centered(*this, "Label1", QStringLiteral("感谢使用Lorvane办公助手！"), 0, 30, 460, 40, 18);
-    centered(*this, "Label2", QStringLiteral("处理结果已留在表格窗口中，请记得保存。"), 0, 80, 460, 40, 12);
+    // The reminder to save only while a workbook is left open in a window.
+    centered(*this, "Label2",
+             session.workbooksOpen() ? QStringLiteral("处理结果已留在表格窗口中，请记得保存。") : QStringLiteral("欢迎下次使用！"),
+             0, 80, 460, 40, 12);
     button("确定", QStringLiteral("确  定"), 160, 150, 140, 44, 12);
     onClick(control("确定"), [this] { unload(); });
     makeTopMost();

@@ -9,4 +9,8 @@ namespace lorvane::shell {
 // (Debian's qt6-translations-l10n), in which case Qt's texts stay English.
 bool installChineseTranslations(QCoreApplication& app);
 
+// Dates, numbers and file types (as the file dialog shows them) in Simplified Chinese whatever the
+// system's locale. Call before the QApplication is made: Qt reads the system locale once.
+void useChineseLocale();
+
 }  // namespace lorvane::shell

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    lorvane::shell::useChineseLocale();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(lorvane);
     // As the program starts: Qt's own texts in Chinese.

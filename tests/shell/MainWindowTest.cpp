@@ -320,9 +320,51 @@ TEST_F(DesktopTest, ExitCountsDownThenShowsThePopup) {
     EXPECT_FALSE(main->timer()->isActive());
     ASSERT_NE(session->find<PopupWindow>(), nullptr);
     EXPECT_TRUE(session->find<PopupWindow>()->isVisible());
+    // Nothing was left open: no reminder to save results.
+    EXPECT_EQ(child<QLabel>(session->find<PopupWindow>(), "Label2")->text(), QStringLiteral("欢迎下次使用！"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(session->mainWindow(), nullptr);  // unloaded
     main = nullptr;
+}
+
+TEST_F(DispatchTest, TheFarewellRemindsToSaveOnlyWhatIsLeftOpen) {
+    files["/data/部门.xlsx"] = {"总表"};
+    ui.answers = {Answer::Yes, Answer::Yes};
+    ui.fileChoices = {"/data/部门.xlsx"};
+    click("汇总到新建总表");
+    ASSERT_TRUE(session->SourceWorkbook && session->SourceWorkbook->isOpen());
+    main->scheduleExit();
+    for (int i = 0; i < 60; ++i) main->tick();
+    ASSERT_NE(session->find<PopupWindow>(), nullptr);
+    EXPECT_EQ(child<QLabel>(session->find<PopupWindow>(), "Label2")->text(), QStringLiteral("处理结果已留在表格窗口中，请记得保存。"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    main = nullptr;
+}
+
+// LibreOffice takes seconds to convert a legacy file: the running notice is up meanwhile, on
+// every road that opens one, and gone afterwards.
+TEST_F(DispatchTest, TheRunningNoticeShowsWhileALegacyFileIsConverted) {
+    files["/data/部门.xls"] = {"总表"};
+    files["/data/部门.ods"] = {"总表"};
+    std::vector<bool> noticeAtOpen;
+    auto open = session->openWorkbook;
+    session->openWorkbook = [&, open](Application& app, const std::string& path) {
+        noticeAtOpen.push_back(ui.noticeVisible());
+        return open(app, path);
+    };
+    for (const char* path : {"/data/部门.xls", "/data/部门.ods"}) {
+        ui.answers = {Answer::Yes, Answer::Yes};
+        ui.fileChoices = {path};
+        click("提取指定行列数据");  // the road that showed no notice
+        Form* w = session->findByName("选择需要提取的工作表");
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(ui.noticeVisible());
+        w->fireClick(child(w, "关闭"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(noticeAtOpen, (std::vector<bool>{true, true}));
+    ASSERT_GE(ui.progress.size(), 1u);
+    EXPECT_EQ(ui.progress[0], "正在转换“部门.xls”，请稍候……");
 }
 
 TEST_F(DesktopTest, AboutAndTutorial) {

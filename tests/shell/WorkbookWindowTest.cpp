@@ -1,11 +1,15 @@
 // The workbook window: what the grid shows, the engine's calls acting on it, the save prompt.
 #include <QPushButton>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTableView>
 
 #include "DesktopFixture.h"
+#include "shell/Form.h"
+
+#include <filesystem>
 #include "automation/Conversions.h"
 #include "shell/QtUiService.h"
 #include "spreadsheet/BookData.h"
@@ -375,6 +379,114 @@ TEST_F(WorkbookWindowTest, OpenInOtherProgramShowsTheFileOrACopyOfTheChanges) {
     EXPECT_EQ(cellA1(own), "甲");  // the user's file is not written behind their back
     EXPECT_FALSE(book->Saved());
     EXPECT_EQ(book->FullName(), own);
+}
+
+// The keys and the title a spreadsheet user expects: Ctrl+End to the last used cell, Ctrl+S,
+// an unsaved mark in the title, 另存为 starting where the workbook lies with its name.
+TEST_F(WorkbookWindowTest, KeysTitleAndSaveAsAsInASpreadsheet) {
+    Workbook* book = bookWithSheets({"甲"});
+    book->GetSheets().Item(1)->Cells(800, 3).SetValue(Variant(1.0));
+    WorkbookWindow* w = windows->windowOf(book);
+    w->show();
+    QApplication::setActiveWindow(w);
+    afterRun();
+    EXPECT_EQ(w->windowTitle(), QString::fromStdString("*" + book->Name() + " - Lorvane表格"));
+
+    w->grid()->setFocus();
+    QTest::keyClick(w->grid(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w->grid()->currentIndex().row(), 799);
+    EXPECT_EQ(w->grid()->currentIndex().column(), 2);
+
+    QTemporaryDir dir;
+    const std::string own = dir.filePath("名单.xlsx").toStdString();
+    ui.fileChoices = {own};
+    const std::string unsavedName = book->Name();
+    QTest::mouseClick(w->findChild<QPushButton*>("另存为"), Qt::LeftButton);
+    ASSERT_EQ(ui.dialogStarts.size(), 1u);
+    EXPECT_EQ(ui.dialogStarts[0], unsavedName + ".xlsx");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("名单.xlsx - Lorvane表格"));
+
+    book->GetSheets().Item(1)->Cells(1, 1).SetValue(Variant(std::string("乙")));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("*名单.xlsx - Lorvane表格"));
+    QTest::keyClick(w->grid(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(book->Saved());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("名单.xlsx - Lorvane表格"));
+    Application reader;
+    EXPECT_EQ(reader.Workbooks().Open(own)->GetSheets().Item(1)->Cells(1, 1).Value().text(), "乙");
+
+    ui.fileChoices.clear();
+    QTest::mouseClick(w->findChild<QPushButton*>("另存为"), Qt::LeftButton);
+    ASSERT_EQ(ui.dialogStarts.size(), 2u);
+    EXPECT_EQ(ui.dialogStarts[1], own);
+}
+
+// A text longer than its cell is drawn on over the empty cells to its right; a number is not.
+TEST_F(WorkbookWindowTest, LongTextRunsOnOverEmptyNeighbours) {
+    Workbook* book = bookWithSheets({"甲"});
+    Worksheet* ws = book->GetSheets().Item(1);
+    ws->Cells(2, 1).SetValue(Variant(std::string("第1分公司二〇二四年度销售汇总表（含各部门明细）")));
+    ws->Cells(3, 1).SetValue(Variant(123456789012.0));
+    WorkbookWindow* w = windows->windowOf(book);
+    w->resize(900, 400);
+    w->show();
+    afterRun();
+    QTableView* grid = w->grid();
+    grid->setColumnWidth(0, 60);
+    grid->setColumnWidth(1, 60);
+    const QImage image = grid->viewport()->grab().toImage();
+    auto inkIn = [&](const QRect& r) {
+        int dark = 0;
+        for (int y = r.top() + 3; y < r.bottom() - 2; ++y)
+            for (int x = r.left() + 3; x < r.right() - 2; ++x) dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_GT(inkIn(grid->visualRect(w->model()->index(1, 1))), 10);  // B2: the text of A2
+    EXPECT_EQ(inkIn(grid->visualRect(w->model()->index(2, 1))), 0);   // B3: numbers stay in their cell
+}
+
+// A failure inside a handler of the window (here a save through a folder that cannot be
+// reached) is a message; the window and its unsaved workbook stay.
+TEST_F(WorkbookWindowTest, ASaveAsThatFailsInTheFileSystemIsAMessage) {
+    Form::setFailureReporter([this](const std::string& text) { ui.inform(text); });
+    Workbook* book = bookWithSheets({"甲"});
+    QPointer<WorkbookWindow> w = windows->windowOf(book);
+    QTemporaryDir dir;
+    std::filesystem::create_directory_symlink(dir.filePath("b").toStdString(), dir.filePath("a").toStdString());
+    std::filesystem::create_directory_symlink(dir.filePath("a").toStdString(), dir.filePath("b").toStdString());
+    ui.fileChoices = {dir.filePath("a/结果.xlsx").toStdString()};
+    QTest::mouseClick(w->findChild<QPushButton*>("另存为"), Qt::LeftButton);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("结果.xlsx"), std::string::npos) << ui.messages[0].text;
+    EXPECT_TRUE(w && book->isOpen());
+    EXPECT_FALSE(book->Saved());
+    Form::setFailureReporter({});
+}
+
+// 保存 never writes over what another program saved to the file since it was opened here.
+TEST_F(WorkbookWindowTest, SaveRefusesAFileChangedOnDisk) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("名单.xlsx").toStdString();
+    {
+        Application writer;
+        Workbook* b = writer.Workbooks().Add();
+        b->GetSheets().Item(1)->Cells(1, 1).SetValue(Variant(std::string("原来")));
+        b->SaveAs(path);
+    }
+    Workbook* book = app->Workbooks().Open(path);
+    app->SetVisible(true);
+    {
+        Application other;
+        Workbook* b = other.Workbooks().Open(path);
+        b->GetSheets().Item(1)->Cells(1, 1).SetValue(Variant(std::string("别处")));
+        b->Save();
+    }
+    book->GetSheets().Item(1)->Cells(1, 1).SetValue(Variant(std::string("这里")));
+    QTest::mouseClick(windows->windowOf(book)->findChild<QPushButton*>("保存"), Qt::LeftButton);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("已被其他程序修改"), std::string::npos) << ui.messages[0].text;
+    EXPECT_FALSE(book->Saved());
+    Application reader;
+    EXPECT_EQ(reader.Workbooks().Open(path)->GetSheets().Item(1)->Cells(1, 1).Value().text(), "别处");
 }
 
 struct CloseRow {

@@ -1,13 +1,17 @@
 #include "shell/workbook/WorkbookWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
@@ -17,6 +21,7 @@
 #include "base/AutomationError.h"
 #include "automation/Workbook.h"
 #include "shell/FileDialog.h"
+#include "shell/Form.h"
 #include "shell/RunServices.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/WorkbookFile.h"
@@ -26,12 +31,71 @@ namespace lorvane::window {
 
 namespace {
 
-// Paints the cell borders of the engine's formats over the grid.
-class BorderDelegate : public QStyledItemDelegate {
+// Paints cells as a spreadsheet does: a text too long for its cell runs on over the empty cells
+// to its right (each cell paints the part that falls on it, so a partial repaint keeps it), and
+// the borders of the engine's formats go over the grid.
+class CellDelegate : public QStyledItemDelegate {
 public:
-    BorderDelegate(SheetModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    CellDelegate(SheetModel* model, QTableView* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(p, option, index);
+        const bool ownRunsOn = runsOn(index, index.column());
+        const QModelIndex from = ownRunsOn ? index : runningOnto(index);
+        if (from.isValid()) {
+            QStyleOptionViewItem base = option;
+            initStyleOption(&base, index);
+            base.text.clear();
+            const QWidget* widget = option.widget;
+            (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &base, p, widget);
+            drawRunningText(p, option.rect, from);
+        } else {
+            QStyledItemDelegate::paint(p, option, index);
+        }
+        paintBorders(p, option, index);
+    }
+
+private:
+    static constexpr int kPadding = 3;
+    // How far left a running text is looked for: longer runs are rare and cost every empty cell.
+    static constexpr int kReach = 16;
+
+    QFont fontOf(const QModelIndex& i) const {
+        const QVariant f = i.data(Qt::FontRole);
+        return f.isValid() ? f.value<QFont>() : view_->font();
+    }
+    // Whether the text of `i` is a left-aligned text reaching past the right edge of column `last`.
+    bool runsOn(const QModelIndex& i, int last) const {
+        if (view_->columnSpan(i.row(), i.column()) > 1 || view_->rowSpan(i.row(), i.column()) > 1) return false;
+        const QString text = i.data(Qt::DisplayRole).toString();
+        if (text.isEmpty() || text.contains('\n')) return false;
+        if (!(i.data(Qt::TextAlignmentRole).toInt() & Qt::AlignLeft)) return false;
+        int width = 0;
+        for (int c = i.column(); c <= last; ++c) width += view_->columnWidth(c);
+        return QFontMetrics(fontOf(i)).horizontalAdvance(text) + 2 * kPadding > width;
+    }
+    // The cell whose text runs on over this empty one, or an invalid index.
+    QModelIndex runningOnto(const QModelIndex& i) const {
+        if (!i.data(Qt::DisplayRole).toString().isEmpty()) return {};
+        for (int c = i.column() - 1; c >= 0 && c >= i.column() - kReach; --c) {
+            const QModelIndex left = model_->index(i.row(), c);
+            if (view_->isColumnHidden(c)) continue;
+            if (left.data(Qt::DisplayRole).toString().isEmpty()) continue;
+            return runsOn(left, i.column() - 1) ? left : QModelIndex();
+        }
+        return {};
+    }
+    void drawRunningText(QPainter* p, const QRect& clip, const QModelIndex& from) const {
+        const QRect cell = view_->visualRect(from);
+        const QRect line(cell.left() + kPadding, cell.top(), 1 << 20, cell.height());
+        const QVariant colour = from.data(Qt::ForegroundRole);
+        p->save();
+        p->setClipRect(clip);
+        p->setFont(fontOf(from));
+        p->setPen(colour.isValid() ? colour.value<QBrush>().color() : view_->palette().color(QPalette::Text));
+        p->drawText(line, Qt::AlignLeft | (from.data(Qt::TextAlignmentRole).toInt() & Qt::AlignVertical_Mask),
+                    from.data(Qt::DisplayRole).toString());
+        p->restore();
+    }
+    void paintBorders(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
         const sheet::BookData* book = model_->book();
         if (!book) return;
         const auto style = index.data(SheetModel::StyleRole).toUInt();
@@ -40,7 +104,7 @@ public:
         const QRect r = option.rect;
         auto edge = [&](const sheet::BorderEdge& e, QPoint a, QPoint z) {
             if (e.style.empty() || e.style == "none") return;
-            QColor c = toQColor(e.color);
+            QColor c = toQColor(e.color, book->theme);
             QPen pen(c.isValid() ? c : QColor(Qt::black));
             pen.setWidth(e.style == "medium" || e.style.starts_with("medium") ? 2 : e.style == "thick" ? 3 : 1);
             if (e.style == "dashed" || e.style == "mediumDashed") pen.setStyle(Qt::DashLine);
@@ -56,8 +120,8 @@ public:
         edge(b.right, r.topRight(), r.bottomRight());
     }
 
-private:
     SheetModel* model_;
+    QTableView* view_;
 };
 
 int columnPixels(double characters) { return static_cast<int>(characters * 8.0 + 5.0 + 0.5); }
@@ -88,7 +152,7 @@ WorkbookWindow::WorkbookWindow(Workbook* book, runs::UiService& ui) : QWidget(nu
     grid_ = new QTableView(this);
     grid_->setObjectName("grid");
     grid_->setModel(model_);
-    grid_->setItemDelegate(new BorderDelegate(model_, grid_));
+    grid_->setItemDelegate(new CellDelegate(model_, grid_));
     grid_->setWordWrap(false);
     QFont gridFont = grid_->font();
     gridFont.setPointSizeF(11.0 * 0.82);
@@ -104,25 +168,59 @@ WorkbookWindow::WorkbookWindow(Workbook* book, runs::UiService& ui) : QWidget(nu
     tabs_->setExpanding(false);
     layout->addWidget(tabs_);
 
-    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-    connect(saveAsButton, &QPushButton::clicked, this, [this] { saveAs(); });
-    connect(otherButton, &QPushButton::clicked, this, [this] { openInOtherProgram(); });
-    connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
-        if (rebuilding_ || i < 0 || i >= static_cast<int>(tabSheets_.size()) || !book_->isOpen()) return;
-        Worksheet* chosen = tabSheets_[i];
-        if (!chosen->alive()) {  // a deleted sheet's tab goes with it; should one stay, start afresh
-            refresh(true);
-            return;
-        }
-        showSheet(chosen);
-        // The user's choice of tab is the workbook's active sheet.
-        book_->data().activeSheet = chosen->Index() - 1;
-    });
+    // Every handler runs guarded: a failure is a message, never the end of the program and its unsaved results.
+    connect(saveButton, &QPushButton::clicked, this, [this] { shell::runGuarded([this] { save(); }); });
+    connect(saveAsButton, &QPushButton::clicked, this, [this] { shell::runGuarded([this] { saveAs(); }); });
+    connect(otherButton, &QPushButton::clicked, this, [this] { shell::runGuarded([this] { openInOtherProgram(); }); });
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { shell::runGuarded([this, i] { tabChosen(i); }); });
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, this, [this] { shell::runGuarded([this] { save(); }); });
+    grid_->installEventFilter(this);
 
     refresh(true);
 }
 
-void WorkbookWindow::updateTitle() { setWindowTitle(QString::fromStdString(book_->Name()) + QStringLiteral(" - Lorvane表格")); }
+void WorkbookWindow::tabChosen(int i) {
+    if (rebuilding_ || i < 0 || i >= static_cast<int>(tabSheets_.size()) || !book_->isOpen()) return;
+    Worksheet* chosen = tabSheets_[i];
+    if (!chosen->alive()) {  // a deleted sheet's tab goes with it; should one stay, start afresh
+        refresh(true);
+        return;
+    }
+    showSheet(chosen);
+    // The user's choice of tab is the workbook's active sheet.
+    book_->data().activeSheet = chosen->Index() - 1;
+}
+
+void WorkbookWindow::updateTitle() {
+    if (!book_->isOpen()) return;
+    // "*" before the name while there are unsaved changes, as editors show it.
+    setWindowTitle((book_->Saved() ? QString() : QStringLiteral("*")) + QString::fromStdString(book_->Name()) +
+                   QStringLiteral(" - Lorvane表格"));
+}
+
+bool WorkbookWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+End goes to the last used cell, not to the end of the spare rows the grid shows.
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
+            goToLastUsedCell();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WorkbookWindow::goToLastUsedCell() {
+    const sheet::SheetData* s = model_->sheet();
+    if (!s) return;
+    CellRect used;
+    if (!s->usedBounds(used)) used = CellRect{1, 1, 1, 1};
+    const QModelIndex last = model_->index(used.row2 - 1, used.col2 - 1);
+    if (!last.isValid()) return;
+    grid_->setCurrentIndex(last);
+    grid_->scrollTo(last);
+}
 
 void WorkbookWindow::clearTabs() {
     rebuilding_ = true;
@@ -270,10 +368,12 @@ void WorkbookWindow::sheetsChanged() {
         deferred_ = true;
         return;
     }
+    updateTitle();
     rebuildTabs();
 }
 
 void WorkbookWindow::sheetChanged(Worksheet* sheet, const CellRect& area, SheetChange what) {
+    if (updating_) updateTitle();
     if (sheet != model_->worksheet()) return;  // other sheets are read when shown
     if (!updating_) {
         deferred_ = true;
@@ -313,7 +413,9 @@ void WorkbookWindow::save() {
 }
 
 void WorkbookWindow::saveAs() {
-    std::string path = ui_.fileDialog(true, "另存为", shell::kWorkbookFilter);
+    // The dialog opens where the workbook lies, proposing its own name.
+    const std::string start = book_->Path().empty() ? book_->Name() + ".xlsx" : book_->FullName();
+    std::string path = ui_.fileDialog(true, "另存为", shell::kWorkbookFilter, start);
     if (path.empty()) return;
     try {
         book_->SaveAs(path);
@@ -347,7 +449,7 @@ void WorkbookWindow::openInOtherProgram() {
             target = temporaryCopyPath(*book_);
             book_->SaveCopyAs(target);
         }
-        ui_.openWithShell(target);
+        ui_.openOrSay(target);
     } catch (const AutomationError& e) {
         ui_.message(runs::Message{e.description(), "错误", runs::Buttons::Ok, runs::Icon::Critical, runs::Answer::Ok});
     }

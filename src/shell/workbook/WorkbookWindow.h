@@ -52,10 +52,15 @@ public:
     // holds everything, otherwise a copy written to a temporary folder for the purpose.
     void openInOtherProgram();
 
+    // Ctrl+End: the last used cell of the shown sheet becomes the current cell.
+    void goToLastUsedCell();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void tabChosen(int index);
     void clearTabs();
     void rebuildTabs();
     void selectTabOf(const Worksheet* sheet);
