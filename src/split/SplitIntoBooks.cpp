@@ -8,6 +8,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "base/AutomationError.h"
+#include "base/SystemErrorText.h"
 #include "runs/RunTimer.h"
 #include "runs/UiService.h"
 
@@ -59,7 +60,7 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
     MasterFormats formats(plan);
     try {
         if (!folderExists && !fs::create_directory(outFolder, ec) && ec)
-            throw AutomationError(errc::kPathNotFound, "无法创建文件夹“" + outFolder.string() + "”：" + ec.message());
+            throw AutomationError(errc::kPathNotFound, "无法创建文件夹“" + outFolder.string() + "”：" + systemErrorText(ec) + "。");
         app.SetVisible(false);
         app.SetDisplayAlerts(false);
         app.SetScreenUpdating(false);
