@@ -223,7 +223,8 @@ void Workbook::SaveAs(const std::string& fileName, int format, int /*accessMode*
     else if (format == xlWorkbookNormal && ext != ".xls") target += ".xls";
     else if (format == 0 && !knownExt) target += ".xlsx";
     target = fs::absolute(target).lexically_normal().string();
-    if (app_->DisplayAlerts() && target != fullName_ && fs::exists(target) && !app_->alerts().confirmReplaceFile(target))
+    std::error_code ec;  // a name the file system refuses fails in the save, with its reason
+    if (app_->DisplayAlerts() && target != fullName_ && fs::exists(target, ec) && !app_->alerts().confirmReplaceFile(target))
         throw AutomationError(errc::kMethodFailed, "已取消保存：文件“" + target + "”已存在。");
     writeFile(target);
     setFile(target);
@@ -314,6 +315,7 @@ Workbook* Workbooks::OpenInput(const std::string& path) { return open(path, true
 
 Workbook* Workbooks::open(const std::string& path, bool asInput) {
     app_->ensureRunning();
+    if (path.empty()) throw *sheet::unreadableWorkbookPath(path);
     sheet::waitForBackgroundSaves();  // the file may be one still on its way to the disk
     std::string full = fullPathOf(path);
     for (Workbook* b : all())
