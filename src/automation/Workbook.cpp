@@ -361,6 +361,7 @@ Workbook* Workbooks::OpenInput(const std::string& path) { return open(path, true
 
 Workbook* Workbooks::open(const std::string& path, bool asInput) {
     app_->ensureRunning();
+    if (path.empty()) throw *sheet::unreadableWorkbookPath(path);
     sheet::waitForBackgroundSaves();  // the file may be one still on its way to the disk
     std::string full = fullPathOf(path);
     for (Workbook* b : all())

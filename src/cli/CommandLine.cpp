@@ -12,10 +12,30 @@
 #include "runs/RunProgress.h"
 #include "runs/RunTimer.h"
 #include "runs/UiService.h"
+#include "spreadsheet/WorkbookFile.h"
 
 namespace lorvane::cli {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Options whose value names a file.
+const char* const kPathOptions[] = {"--output", "--book2"};
+
+// An empty file name would end the program in the file system library, and an output that is a
+// folder would be written as a hidden ".xlsx" in it: both are mistakes in the arguments.
+std::optional<std::string> pathProblem(const Arguments& args) {
+    for (const std::string& p : args.positional)
+        if (p.empty()) return std::string("给出的文件名是空的，请给出要处理的文件或文件夹。");
+    for (const char* option : kPathOptions)
+        if (auto it = args.values.find(option); it != args.values.end() && it->second.empty())
+            return std::string(option) + " 的文件名是空的，请给出文件名。";
+    if (auto it = args.values.find("--output"); it != args.values.end()) return outputPathProblem(it->second);
+    return std::nullopt;
+}
+
+}  // namespace
 
 bool Arguments::take(const std::string& option, std::string& into) const {
     auto it = values.find(option);
@@ -49,6 +69,16 @@ std::optional<std::string> parseArguments(int argc, char** argv, const std::set<
             return "多余的参数：" + arg + "。";
         }
     }
+    return pathProblem(out);
+}
+
+std::optional<std::string> outputPathProblem(const std::string& output) {
+    if (output.empty()) return std::string("输出文件名是空的，请给出结果文件的名称。");
+    const fs::path name = fs::path(output).filename();
+    std::error_code ec;
+    if (name.empty() || name == "." || name == ".." || fs::is_directory(output, ec))
+        return "输出文件“" + output + "”是一个文件夹，请给出结果文件的名称（如“" +
+               (fs::path(output) / "结果.xlsx").lexically_normal().string() + "”）。";
     return std::nullopt;
 }
 
@@ -64,6 +94,18 @@ fs::path savedXlsxPath(const std::string& output) {
     for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     if (ext != ".xlsx") p += ".xlsx";
     return p;
+}
+
+std::optional<std::string> folderArgument(const std::string& argument, FolderArgument& out) {
+    std::error_code ec;
+    out.given = fs::absolute(argument, ec);
+    if (argument.empty() || ec) return std::string("给出的文件夹名是空的，请给出要处理的文件夹。");
+    out.isFolder = fs::is_directory(out.given, ec);
+    out.folder = out.isFolder ? out.given : out.given.parent_path();
+    if (out.isFolder) return std::nullopt;
+    if (fs::status(out.given, ec).type() == fs::file_type::not_found) return "找不到文件夹或文件“" + out.given.string() + "”。";
+    if (auto error = sheet::unreadableWorkbookPath(out.given.string())) return error->description();
+    return std::nullopt;
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {

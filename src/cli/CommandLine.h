@@ -32,7 +32,8 @@ struct Arguments {
 };
 
 // Reads argv[1..argc-1] (argv[0] is the command): options of `valueOptions` take a value,
-// those of `flagOptions` none. On a mistake returns what is wrong, in Chinese.
+// those of `flagOptions` none. On a mistake returns what is wrong, in Chinese; an empty file
+// name (a positional argument, --output, --book2) and an --output that is a folder are mistakes.
 std::optional<std::string> parseArguments(int argc, char** argv, const std::set<std::string>& valueOptions,
                                           const std::set<std::string>& flagOptions, Arguments& out,
                                           std::size_t maxPositional = 1);
@@ -42,6 +43,20 @@ bool wantsHelp(int argc, char** argv);
 
 // The path SaveAs writes for `output` in the .xlsx format.
 std::filesystem::path savedXlsxPath(const std::string& output);
+
+// What is wrong with an output file name: empty, or naming a folder ("dir/", ".", an existing
+// folder); nullopt when it can be written.
+std::optional<std::string> outputPathProblem(const std::string& output);
+
+// The folder a folder command reads, from its argument: the folder itself, or the folder of a
+// workbook file in it.
+struct FolderArgument {
+    std::filesystem::path given, folder;
+    bool isFolder = false;
+};
+// On a mistake returns what is wrong, naming the path: missing, or neither a folder nor a
+// regular file (a FIFO, a device).
+std::optional<std::string> folderArgument(const std::string& argument, FolderArgument& out);
 
 // Whether two paths name the same file (or would, once written).
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -1,13 +1,32 @@
 #include "cli/ConvertCommand.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "base/AutomationError.h"
+#include "cli/CommandLine.h"
+#include "runs/RunOutcome.h"
 #include "spreadsheet/WorkbookFile.h"
 
 namespace lorvane::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What makes the two paths unusable before anything is read: an empty name, an output that is
+// a folder, or the source itself as the output (by any path to it), which is never written.
+std::optional<std::string> convertPathProblem(const std::string& in, const std::string& out) {
+    if (in.empty()) return std::string("输入文件名是空的，请给出要转换的工作簿文件。");
+    if (auto problem = outputPathProblem(out)) return problem;
+    if (sameFile(fs::absolute(in), fs::absolute(out)))
+        return "输出文件不能是输入文件“" + in + "”：源文件不会被改写，请换一个输出文件。";
+    return std::nullopt;
+}
+
+}  // namespace
 
 int runConvertCommand(int argc, char** argv) {
     if (argc != 3) {
@@ -16,6 +35,10 @@ int runConvertCommand(int argc, char** argv) {
         return 2;
     }
     std::string in = argv[1], out = argv[2];
+    if (auto problem = convertPathProblem(in, out)) {
+        std::cerr << *problem << '\n';
+        return 1;
+    }
     try {
         auto book = sheet::readWorkbookFile(in);
         sheet::writeWorkbookFile(*book, out, sheet::formatForPath(out));
@@ -27,7 +50,7 @@ int runConvertCommand(int argc, char** argv) {
         std::cerr << "内存不足，无法完成转换。\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "转换失败：" << e.what() << '\n';
+        std::cerr << "转换失败：" << runs::errorText(e) << '\n';
         return 1;
     }
 }

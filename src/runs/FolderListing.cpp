@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/AutomationError.h"
+#include "base/SystemErrorText.h"
 
 namespace lorvane::runs {
 
@@ -80,6 +81,8 @@ bool fileNameMatches(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
+bool isHiddenOrLockFileName(std::string_view name) { return name.starts_with("~$") || name.starts_with("."); }
+
 std::vector<std::string> listFolder(const std::string& folder, std::string_view pattern) {
     std::vector<std::string> out;
     std::error_code ec;
@@ -87,13 +90,13 @@ std::vector<std::string> listFolder(const std::string& folder, std::string_view 
     if (ec) {
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
             throw AutomationError(errc::kPathNotFound, "找不到文件夹“" + folder + "”。");
-        throw AutomationError(errc::kPermission, "无法读取文件夹“" + folder + "”（" + ec.message() + "）。");
+        throw AutomationError(errc::kPermission, "无法读取文件夹“" + folder + "”：" + systemErrorText(ec) + "。");
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) throw AutomationError(errc::kPermission, "无法读取文件夹“" + folder + "”（" + ec.message() + "）。");
+        if (ec) throw AutomationError(errc::kPermission, "无法读取文件夹“" + folder + "”：" + systemErrorText(ec) + "。");
         const std::string name = it->path().filename().string();
-        // Lock files ("~$名单.xlsx", ".~lock.名单.xlsx#") and hidden files are no workbooks of the user's.
-        if (name.starts_with("~$") || name.starts_with(".")) continue;
+        // Lock files and hidden files are no workbooks of the user's.
+        if (isHiddenOrLockFileName(name)) continue;
         if (!matchesAny(name, pattern) || !it->is_regular_file(ec)) continue;
         out.push_back(it->path().string());
     }

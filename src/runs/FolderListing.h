@@ -10,6 +10,10 @@ namespace lorvane::runs {
 // letter case of ASCII letters: "*.xls*" matches "表.XLSX" and "a.xlsm".
 bool fileNameMatches(std::string_view name, std::string_view pattern);
 
+// Whether listFolder leaves a file of this name out: a lock file of a spreadsheet program
+// ("~$名单.xlsx", ".~lock.名单.xlsx#") or a hidden file (".名单.xlsx").
+bool isHiddenOrLockFileName(std::string_view name);
+
 // The workbooks a folder operation reads: Excel files, OpenDocument spreadsheets and CSV text.
 inline constexpr std::string_view kWorkbookPatterns = "*.xls*;*.ods;*.csv";
 
@@ -18,8 +22,8 @@ inline constexpr std::string_view kWorkbookPatterns = "*.xls*;*.ods;*.csv";
 bool naturalLess(std::string_view a, std::string_view b);
 
 // The regular files of `folder` whose names match `pattern` (several separated by ';'), as full paths in
-// natural name order (naturalLess). Lock files of spreadsheet programs ("~$名单.xlsx", ".~lock…#") and
-// hidden files are left out. Throws AutomationError when the folder cannot be read.
+// natural name order (naturalLess), without lock and hidden files (isHiddenOrLockFileName). Throws
+// AutomationError when the folder cannot be read.
 std::vector<std::string> listFolder(const std::string& folder, std::string_view pattern = kWorkbookPatterns);
 
 }  // namespace lorvane::runs

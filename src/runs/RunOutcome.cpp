@@ -1,9 +1,11 @@
 #include "runs/RunOutcome.h"
 
+#include <filesystem>
 #include <new>
 #include <system_error>
 
 #include "base/AutomationError.h"
+#include "base/SystemErrorText.h"
 
 namespace lorvane::runs {
 
@@ -17,7 +19,9 @@ RunOutcome RunOutcome::refused(std::string message) {
 std::string errorText(const std::exception& e) {
     if (auto* automation = dynamic_cast<const AutomationError*>(&e)) return automation->description();
     if (dynamic_cast<const std::bad_alloc*>(&e)) return "内存不足。";
-    if (auto* system = dynamic_cast<const std::system_error*>(&e)) return "系统错误（" + system->code().message() + "）。";
+    if (auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&e); file && !file->path1().empty())
+        return "无法访问“" + file->path1().string() + "”：" + systemErrorText(file->code()) + "。";
+    if (auto* system = dynamic_cast<const std::system_error*>(&e)) return "系统错误（" + systemErrorText(system->code()) + "）。";
     return "内部错误（" + std::string(e.what()) + "）。";
 }
 

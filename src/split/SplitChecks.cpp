@@ -3,6 +3,7 @@
 #include "automation/Conversions.h"
 #include "automation/SheetNames.h"
 #include "runs/ColumnRef.h"
+#include "runs/FolderListing.h"
 #include "runs/UiService.h"
 
 namespace lorvane::split {
@@ -41,6 +42,9 @@ std::string keyNameProblem(std::string_view text, NameUse use) {
         }
     }
     if (text.find_first_not_of('.') == std::string_view::npos) return "文件名不能只由点组成。";
+    // Such a file would be skipped when the folder is summarized, as hidden or a lock file.
+    if (runs::isHiddenOrLockFileName(text))
+        return "文件名不能以“.”或“~$”开头：这样的文件是隐藏文件或锁定文件，汇总文件夹时不会被读入。";
     return {};
 }
 

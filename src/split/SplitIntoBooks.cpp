@@ -8,6 +8,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "base/AutomationError.h"
+#include "base/SystemErrorText.h"
 #include "runs/RunTimer.h"
 #include "runs/UiService.h"
 
@@ -61,7 +62,7 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
     const bool sourceWasSaved = source.Saved();
     try {
         if (!folderExists && !fs::create_directory(outFolder, ec) && ec)
-            throw AutomationError(errc::kPathNotFound, "无法创建文件夹“" + outFolder.string() + "”：" + ec.message());
+            throw AutomationError(errc::kPathNotFound, "无法创建文件夹“" + outFolder.string() + "”：" + systemErrorText(ec) + "。");
         app.SetVisible(false);
         app.SetDisplayAlerts(false);
         app.SetScreenUpdating(false);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/AutomationError.h"
+#include "base/SystemErrorText.h"
 #include "spreadsheet/Package.h"
 #include "spreadsheet/SafeSave.h"
 #include "spreadsheet/WorkbookFile.h"
@@ -37,7 +38,7 @@ public:
             try {
                 worker_ = std::thread(&BackgroundSaver::run, this);
             } catch (const std::system_error& e) {
-                throw AutomationError(errc::kMethodFailed, "无法启动保存文件的线程（" + e.code().message() + "），文件“" +
+                throw AutomationError(errc::kMethodFailed, "无法启动保存文件的线程（" + systemErrorText(e.code()) + "），文件“" +
                                                                std::filesystem::path(target).filename().string() + "”没有保存。");
             }
         }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/AutomationError.h"
+#include "base/SheetNameRules.h"
 #include "base/Utf8.h"
 #include "spreadsheet/ZipArchive.h"
 
@@ -90,22 +91,24 @@ bool numberOf(std::string_view field, double& out) {
     return true;
 }
 
-// Excel's sheet name rules: no []:*?/\ and at most 31 characters.
+// The file's name as a sheet name: names written by a Chinese Windows may be GBK, and what a
+// sheet name cannot hold (control characters, []:*?/\, more than 31 characters) is left out.
 std::string sheetNameFor(const std::string& path) {
     std::string stem = fs::path(path).stem().string();
+    if (!isValidUtf8(stem)) stem = convertToUtf8(stem, "GB18030");
     std::string name;
     std::size_t i = 0;
     int count = 0;
-    while (i < stem.size() && count < 31) {
+    while (i < stem.size() && count < kMaxSheetNameChars) {
         std::size_t start = i;
         char32_t cp = nextCodePoint(stem, i);
-        if (cp == U'[' || cp == U']' || cp == U':' || cp == U'*' || cp == U'?' || cp == U'/' || cp == U'\\') continue;
+        if (!isSheetNameCharacter(cp)) continue;
         name.append(stem, start, i - start);
         ++count;
     }
     while (!name.empty() && name.front() == '\'') name.erase(0, 1);
     while (!name.empty() && name.back() == '\'') name.pop_back();
-    return name.empty() ? "Sheet1" : name;
+    return sheetNameProblem(name).empty() ? name : "Sheet1";
 }
 
 }  // namespace

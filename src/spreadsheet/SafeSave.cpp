@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/AutomationError.h"
+#include "base/SystemErrorText.h"
 
 namespace lorvane::sheet {
 
@@ -66,7 +67,7 @@ void throwSaveError(const std::string& target, int err) {
     case EISDIR:
         throw AutomationError(errc::kPermission, "无法保存“" + name + "”：已有同名的文件夹。");
     default:
-        throw AutomationError(errc::kMethodFailed, "无法保存“" + name + "”：" + std::strerror(err) + "。原文件未被改动。");
+        throw AutomationError(errc::kMethodFailed, "无法保存“" + name + "”：" + systemErrorText(err) + "。原文件未被改动。");
     }
 }
 

@@ -1,7 +1,9 @@
 // A worksheet part read streaming: <sheetData>, <cols> and <mergeCells> go into the model as they
 // arrive; every other top-level element is kept whole for writing back.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "base/AutomationError.h"
 #include "spreadsheet/BookData.h"
@@ -40,12 +42,47 @@ void parseCellRef(const char* s, int& col, int& row) {
     }
 }
 
+// The attribute as a number when all of it is one, else the fallback.
 template <typename T>
 T parseInt(const char* v, T fallback) {
     if (!v) return fallback;
     T out = fallback;
-    std::from_chars(v, v + std::strlen(v), out);
-    return out;
+    const char* end = v + std::strlen(v);
+    auto [p, ec] = std::from_chars(v, end, out);
+    return ec == std::errc() && p == end ? out : fallback;
+}
+
+// A row number or an index as the file states it: decimal digits and nothing else, optionally
+// within XML white space; nullopt when the text is anything else ("0x1", "2e9", "1.9", "2abc",
+// "-5"). Values past `limit` come out as limit + 1.
+std::optional<std::uint32_t> wholeNumber(std::string_view v, std::uint32_t limit) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!v.empty() && space(v.front())) v.remove_prefix(1);
+    while (!v.empty() && space(v.back())) v.remove_suffix(1);
+    if (v.empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(c - '0'), std::uint64_t{limit} + 1);
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+// "AB12" or "$AB$12" -> column 28, row 12; false for anything else (a missing part, a row 0,
+// trailing text). Positions past the sheet come out past its bounds.
+bool parseCellPosition(std::string_view s, int& col, int& row) {
+    std::size_t i = s.starts_with('$') ? 1 : 0;
+    col = 0;
+    const std::size_t lettersStart = i;
+    for (; i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z')); ++i)
+        col = std::min(col * 26 + ((s[i] | 0x20) - 'a' + 1), kMaxColumns + 1);
+    if (i == lettersStart) return false;
+    if (i < s.size() && s[i] == '$') ++i;
+    if (i == s.size() || s[i] < '0' || s[i] > '9') return false;
+    auto number = wholeNumber(s.substr(i), kMaxRows);
+    if (!number || *number == 0) return false;
+    row = static_cast<int>(*number);
+    return true;
 }
 
 // A non-negative decimal index; UINT32_MAX when malformed (callers treat it as out of range).
@@ -145,8 +182,13 @@ protected:
 
 private:
     [[noreturn]] void outOfRange() {
-        throw AutomationError(errc::kBadFile, "工作表“" + sheet_.name + "”中的单元格位置超出了工作表的范围（文件“" +
+        throw AutomationError(errc::kBadFile, "工作表“" + sheet_.name + "”中的单元格位置无效或超出了工作表的范围（文件“" +
                                                   ctx_.displayName + "”已损坏）。");
+    }
+
+    [[noreturn]] void missingSharedString() {
+        throw AutomationError(errc::kBadFile, "工作表“" + sheet_.name + "”第 " + std::to_string(cellRow_) +
+                                                  " 行有单元格引用了不存在的共享文字（文件“" + ctx_.displayName + "”已损坏）。");
     }
 
     void sheetDataStart(std::string_view l, const char** attrs) {
@@ -240,7 +282,11 @@ private:
         for (int i = 0; attrs[i]; i += 2) {
             std::string_view k = localName(attrs[i]);
             const char* v = attrs[i + 1];
-            if (k == "r") r = parseInt<int>(v, 0);
+            if (k == "r") {
+                auto number = wholeNumber(v, kMaxRows);
+                if (!number || *number == 0) outOfRange();
+                r = static_cast<int>(*number);
+            }
             else if (k == "ht") {
                 bool ok = false;
                 double h = parseDouble(v, ok);
@@ -288,7 +334,9 @@ private:
         for (int i = 0; attrs[i]; i += 2) {
             const char* k = attrs[i];
             const char* v = attrs[i + 1];
-            if (k[0] == 'r' && k[1] == 0) parseCellRef(v, col, row);
+            if (k[0] == 'r' && k[1] == 0) {
+                if (!parseCellPosition(v, col, row)) outOfRange();
+            }
             else if (k[0] == 's' && k[1] == 0) style_ = parseIndex(v);
             else if (k[0] == 't' && k[1] == 0) type_ = typeCode(v);
             else if (std::strcmp(k, "cm") == 0 || std::strcmp(k, "vm") == 0) {
@@ -383,12 +431,11 @@ private:
         } else if (hasValue_) {
             switch (type_) {
             case 's': {
-                std::uint32_t index = 0;
-                auto [p, ec] = std::from_chars(value_.data(), value_.data() + value_.size(), index);
-                if (ec == std::errc() && index < ctx_.sharedStrings.size()) {
-                    cell.kind = CellKind::Text;
-                    cell.text = ctx_.sharedStrings[index];
-                }
+                if (value_.empty()) break;  // <v/>: no value, as for numbers
+                auto index = wholeNumber(value_, UINT32_MAX - 1);
+                if (!index || *index >= ctx_.sharedStrings.size()) missingSharedString();
+                cell.kind = CellKind::Text;
+                cell.text = ctx_.sharedStrings[*index];
                 break;
             }
             case 'f':

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/AutomationError.h"
+#include "base/SystemErrorText.h"
 #include "spreadsheet/BadFileChecks.h"
 #include "spreadsheet/CopiedFeatures.h"
 #include "spreadsheet/CsvFile.h"
@@ -21,18 +22,16 @@ namespace {
 
 std::string displayNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
-// Why a path cannot be read, before its contents are looked at; nullopt when it can be tried.
-std::optional<AutomationError> checkReadable(const std::string& path) {
-    std::error_code ec;
-    fs::path p(path);
-    if (!fs::exists(p, ec)) {
-        fs::path folder = p.parent_path();
-        if (!folder.empty() && !fs::is_directory(folder, ec))
-            return AutomationError(errc::kPathNotFound, "找不到文件夹“" + folder.string() + "”。");
-        return AutomationError(errc::kFileNotFound, "找不到文件“" + path + "”。");
+// What a path that is no regular file names, in words.
+std::string fileTypeWords(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory: return "一个文件夹";
+    case fs::file_type::fifo: return "一个命名管道（FIFO）";
+    case fs::file_type::character: return "一个字符设备";
+    case fs::file_type::block: return "一个块设备";
+    case fs::file_type::socket: return "一个套接字（socket）";
+    default: return "一个特殊文件";
     }
-    if (fs::is_directory(p, ec)) return AutomationError(errc::kBadFile, "“" + path + "”是一个文件夹，不是工作簿文件。");
-    return std::nullopt;
 }
 
 // Rethrows the exception being handled as an AutomationError that names the file: messages
@@ -77,6 +76,26 @@ bool isLegacyKind(FileKind kind, const std::string& path) {
 
 }  // namespace
 
+std::optional<AutomationError> unreadableWorkbookPath(const std::string& path) {
+    if (path.empty()) return AutomationError(errc::kFileNotFound, "没有给出要打开的文件名。");
+    std::error_code ec;
+    const fs::path p(path);
+    const fs::file_status status = fs::status(p, ec);  // through symbolic links
+    if (status.type() == fs::file_type::not_found) {
+        fs::path folder = p.parent_path();
+        if (!folder.empty() && !fs::is_directory(folder, ec))
+            return AutomationError(errc::kPathNotFound, "找不到文件夹“" + folder.string() + "”。");
+        return AutomationError(errc::kFileNotFound, "找不到文件“" + path + "”。");
+    }
+    if (ec) {
+        const bool denied = ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted;
+        return AutomationError(denied ? errc::kPermission : errc::kFileNotFound,
+                               "无法打开“" + path + "”：" + systemErrorText(ec) + "。");
+    }
+    if (status.type() == fs::file_type::regular) return std::nullopt;
+    return AutomationError(errc::kBadFile, "“" + path + "”是" + fileTypeWords(status.type()) + "，不是工作簿文件，无法打开。");
+}
+
 FileFormat formatForPath(const std::string& path) {
     std::string ext = fs::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -94,7 +113,7 @@ std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>
         const std::string& path = paths[i];
         std::string display = displayNameOf(path);
         try {
-            if (auto error = checkReadable(path)) throw *error;
+            if (auto error = unreadableWorkbookPath(path)) throw *error;
             const FileFormat format = formatForPath(path);
             if (format == FileFormat::Csv) {
                 results[i].book = readCsvGuarded(path, display);

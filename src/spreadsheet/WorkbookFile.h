@@ -21,6 +21,11 @@ FileFormat formatForPath(const std::string& path);
 // looks at it (a workbook read as the input of a run, which uses one or two of its sheets).
 enum class SheetParsing { AllNow, OnFirstUse };
 
+// Why a path cannot be read as a workbook, told before anything opens it: no name, missing, a
+// folder, or no regular file (a FIFO or a device would block a reader or never end). Nullopt for
+// a regular file or a symbolic link to one.
+std::optional<AutomationError> unreadableWorkbookPath(const std::string& path);
+
 // Reads a workbook; failures are AutomationErrors with a Chinese description.
 std::unique_ptr<BookData> readWorkbookFile(const std::string& path, SheetParsing parsing = SheetParsing::AllNow);
 

@@ -191,6 +191,10 @@ std::unique_ptr<BookData> readXlsxPackage(const std::string& path, const std::st
             if (!names.insert(foldName(name)).second) badFile(displayName, "工作表名称“" + std::string(name) + "”重复。");
             std::string part = resolveTarget(pkg->workbookPart, rel->target);
             if (!zip.has(part)) badFile(displayName, "缺少工作表“" + std::string(name) + "”的部件（" + part + "）。");
+            // A sheet read from the workbook part, the styles, a relationship part or another
+            // sheet's part would be written twice over, into a file nothing opens.
+            if (modelled.count(part) || part.ends_with(".rels"))
+                badFile(displayName, "工作表“" + std::string(name) + "”指向的部件（" + part + "）不是工作表。");
             auto sheet = std::make_unique<SheetData>();
             sheet->name = name;
             sheet->visibility = visibilityOf(s.attr("state"));

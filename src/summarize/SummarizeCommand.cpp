@@ -68,13 +68,12 @@ int runSummarizeBooksCommand(int argc, char** argv) {
     if (auto problem = takeLayout(args, request)) return usage(*problem);
 
     runs::ConsoleUi ui;
-    std::error_code ec;
-    fs::path given = fs::absolute(args.positional.front());
-    fs::path folder = fs::is_directory(given, ec) ? given : given.parent_path();
-    if (!fs::is_directory(folder, ec)) {
-        ui.inform("找不到文件夹“" + folder.string() + "”。");
+    cli::FolderArgument read;
+    if (auto problem = cli::folderArgument(args.positional.front(), read)) {
+        ui.inform(*problem);
         return 1;
     }
+    const fs::path& folder = read.folder;
     fs::path target = cli::savedXlsxPath(output);
     if (cli::sameFile(target.parent_path(), folder)) {
         ui.inform("结果工作薄不能保存在被汇总的文件夹“" + folder.string() + "”里：它会在下一次汇总时被当作数据读入。请换一个 --output。");

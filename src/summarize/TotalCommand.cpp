@@ -75,14 +75,13 @@ int runTotalCommand(int argc, char** argv) {
     args.take("--max-rows", texts.maxRows);
 
     runs::ConsoleUi ui;
-    std::error_code ec;
-    const fs::path given = fs::absolute(args.positional.front());
-    const bool isFolder = fs::is_directory(given, ec);
-    const fs::path folder = isFolder ? given : given.parent_path();
-    if (!fs::is_directory(folder, ec) || (!isFolder && !fs::is_regular_file(given, ec))) {
-        ui.inform("找不到“" + given.string() + "”。");
+    cli::FolderArgument read;
+    if (auto problem = cli::folderArgument(args.positional.front(), read)) {
+        ui.inform(*problem);
         return 1;
     }
+    const fs::path &given = read.given, &folder = read.folder;
+    const bool isFolder = read.isFolder;
     if (cli::sameFile(cli::savedXlsxPath(output).parent_path(), folder)) {
         ui.inform("结果工作薄不能保存在被合计的文件夹“" + folder.string() + "”里：它会在下一次合计时被当作数据读入。请换一个 --output。");
         return 1;

@@ -39,6 +39,11 @@ TEST(NameSets, IgnoreLetterCaseOnly) {
 TEST(RunTexts, ErrorsAndNameLists) {
     EXPECT_EQ(errorText(AutomationError(errc::kBadFile, "文件已损坏。")), "文件已损坏。");
     EXPECT_EQ(errorText(std::bad_alloc()), "内存不足。");
+    // System errors in Chinese words, naming the file where there is one.
+    const auto tooLong = std::make_error_code(std::errc::filename_too_long);
+    EXPECT_EQ(errorText(std::filesystem::filesystem_error("x", "/a/b.xlsx", tooLong)), "无法访问“/a/b.xlsx”：文件名太长。");
+    EXPECT_EQ(errorText(std::system_error(std::make_error_code(std::errc::too_many_symbolic_link_levels))),
+              "系统错误（符号链接层数太多，可能是循环链接）。");
     EXPECT_EQ(nameList({"甲", "乙"}), "“甲”、“乙”");
     EXPECT_EQ(nameList({"甲", "乙", "丙"}, 2), "“甲”、“乙”……等共 3 个");
     EXPECT_EQ(RunOutcome::refused("不行").status, RunOutcome::Status::Refused);

@@ -139,11 +139,13 @@ TEST_F(SplitBooks, AMasterWithoutDataRowsMakesTheFolderAndAsksAllTheSame) {
 }
 
 TEST_F(SplitBooks, KeysThatCannotNameAFileInside分表AreRefused) {
-    fill({{"部门"}, {"好"}, {".."}, {"a\"b"}, {"<x>"}, {"报表"}, {"报表.xlsx"}, {"Ab"}, {"aB"}});
+    fill({{"部门"}, {"好"}, {".."}, {"a\"b"}, {"<x>"}, {"报表"}, {"报表.xlsx"}, {"Ab"}, {"aB"}, {".hidden"}, {"~$lock"}});
     runs::RunOutcome out = run(request("A", "1"));
     expectRefused(out);
+    // Hidden and lock file names would be skipped when the folder is summarized again.
     for (const char* part : {"“..”（第3行）", "“a\"b”（第4行）", "“<x>”（第5行）", "“报表.xlsx”（第7行）与“报表”（第6行）的文件名相同",
-                             "“aB”（第9行）与“Ab”（第8行）只有字母大小写不同"})
+                             "“aB”（第9行）与“Ab”（第8行）只有字母大小写不同", "“.hidden”（第10行）：文件名不能以“.”或“~$”开头",
+                             "“~$lock”（第11行）：文件名不能以“.”或“~$”开头"})
         EXPECT_NE(out.message.find(part), std::string::npos) << part << "\n" << out.message;
     EXPECT_EQ(out.message.find("“好”"), std::string::npos);
 }

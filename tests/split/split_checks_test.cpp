@@ -82,8 +82,12 @@ TEST(KeyNames, SheetAndFileRules) {
         {"a|b", true, false},
         {"..", true, false},
         {".", true, false},
-        {"tab\there", true, false},
-        {"..x", true, true},
+        {"tab\there", false, false},
+        {"..x", true, false},
+        {".hidden", true, false},  // hidden and lock files are skipped when the folder is read
+        {"~$lock", true, false},
+        {"a~$b.c", true, true},
+        {"\xB2\xBF", false, false},  // no UTF-8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli/ConvertCommand.h"
+#include "support/CommandCapture.h"
 #include "support/Corpus.h"
 #include "spreadsheet/WorkbookFile.h"
 
@@ -27,6 +28,7 @@ int convert(std::vector<std::string> args, std::string& err) {
 TEST(ConvertCommand, ConvertsAndReportsFailuresInChinese) {
     LORVANE_SKIP_WITHOUT_CORPUS();
     fs::path dir = fs::temp_directory_path() / ("lorvane-convert-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
     fs::create_directories(dir);
     std::string err;
     std::string out = (dir / "out.xlsx").string();
@@ -41,6 +43,16 @@ TEST(ConvertCommand, ConvertsAndReportsFailuresInChinese) {
     EXPECT_NE(err.find("找不到文件"), std::string::npos) << err;
     EXPECT_NE(convert({(kCorpus / "xlsx/xlsxwriter_simple01.xlsx").string(), (dir / "no/dir/x.xlsx").string()}, err), 0);
     EXPECT_NE(err.find("不存在"), std::string::npos) << err;
+    // The source is never the output, by whatever path it is named.
+    const std::string source = (dir / "source.xlsx").string();
+    fs::copy_file(kCorpus / "xlsx/xlsxwriter_simple01.xlsx", source);
+    fs::create_symlink(source, dir / "link.xlsx");
+    const std::string before = lorvane::testing::fileBytes(source);
+    for (const fs::path& same : {fs::path(source), dir / "link.xlsx", dir / "." / "source.xlsx"}) {
+        EXPECT_EQ(convert({source, same.string()}, err), 1) << same;
+        EXPECT_NE(err.find("不能是输入文件"), std::string::npos) << err;
+    }
+    EXPECT_EQ(lorvane::testing::fileBytes(source), before);
     EXPECT_EQ(convert({"only-one-argument"}, err), 2);
     EXPECT_NE(err.find("用法"), std::string::npos);
     fs::remove_all(dir);

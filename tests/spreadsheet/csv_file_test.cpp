@@ -101,6 +101,30 @@ TEST_F(CsvFile, TabSeparatedGbk) {
     EXPECT_DOUBLE_EQ(ws->Cells(2, 2).Value().number(), 12);
 }
 
+// A CSV file's name becomes a sheet name that a saved workbook can hold: GBK names (written by
+// a Chinese Windows) are read as such, characters a sheet name cannot hold are left out.
+TEST_F(CsvFile, SheetNamesMadeFromFileNamesFollowTheRules) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xB2\xBF\xC3\xC5.csv", "部门"},
+        {"a\x01" "b\tc\x7F.csv", "abc"},
+        {"'引号'.csv", "引号"},
+        {std::string(40, 'x') + ".csv", std::string(31, 'x')},
+        {"\x01\x02.csv", "Sheet1"},
+    };
+    app.SetDisplayAlerts(false);
+    for (const auto& [file, name] : cases) {
+        SCOPED_TRACE(name);
+        Workbook* book = app.Workbooks().Open(write(file, "x\n"));
+        EXPECT_EQ(book->Worksheets()(1)->Name(), name);
+        const std::string saved = (dir / "saved.xlsx").string();
+        book->SaveAs(saved);
+        book->Close(false);
+        Workbook* back = app.Workbooks().Open(saved);
+        EXPECT_EQ(back->Worksheets()(1)->Name(), name);
+        back->Close(false);
+    }
+}
+
 // The CSV file is a source: saving writes the workbook beside it as .xlsx and leaves it as it was.
 TEST_F(CsvFile, SavingWritesXlsxBesideTheSource) {
     const std::string source = "部门,金额\n销售部,12\n";

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "BookCompare.h"
@@ -495,6 +501,103 @@ TEST_F(WorkbookFileTest, ConversionFailuresAreAutomationErrors) {
     } catch (const AutomationError& e) {
         EXPECT_NE(e.description().find("\xE6"), std::string::npos) << e.description();
     }
+}
+
+// References that are not what they claim are damage, refused like a row past the sheet: a
+// number parse that stops early ("2e9" read as 2) would put data where it does not belong.
+TEST_F(WorkbookFileTest, MalformedReferencesAndPartsAreRefusedAsDamaged) {
+    const std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const std::string relType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    auto workbookRels = [&](const std::string& sheetTarget) {
+        return rels + "<Relationship Id=\"rId1\" Type=\"" + relType + "worksheet\" Target=\"" + sheetTarget + "\"/>" +
+               "<Relationship Id=\"rId2\" Type=\"" + relType + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+    };
+    const std::string strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                "<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si></sst>";
+    auto book = [&](const std::string& name, const std::string& rows, const std::string& sheetTarget = "worksheets/sheet1.xml") {
+        makeZip(path(name), {{"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kRootRels}, {"xl/workbook.xml", kWorkbook},
+                             {"xl/_rels/workbook.xml.rels", workbookRels(sheetTarget)}, {"xl/sharedStrings.xml", strings},
+                             {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                                          "<sheetData>" + rows + "</sheetData></worksheet>"}});
+        return path(name);
+    };
+    auto text = [](const std::string& index) { return "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>" + index + "</v></c></row>"; };
+
+    auto good = readWorkbookFile(book("good.xlsx", text("2") + "<row r=\"3\"><c r=\"$B$3\" t=\"s\"><v> 1 </v></c></row>"));
+    EXPECT_EQ(good->strings.at(good->sheets[0]->find(1, 1)->text), "c");
+    EXPECT_EQ(good->strings.at(good->sheets[0]->find(3, 2)->text), "b");
+
+    const std::pair<const char*, std::string> damaged[] = {
+        {"index-exponent.xlsx", text("2e9")},   {"index-fraction.xlsx", text("1.9")},
+        {"index-suffix.xlsx", text("2abc")},    {"index-negative.xlsx", text("-5")},
+        {"index-past.xlsx", text("3")},
+        {"row-zero.xlsx", "<row r=\"0\"><c><v>1</v></c></row>"},
+        {"row-suffix.xlsx", "<row r=\"2x\"><c><v>1</v></c></row>"},
+        {"row-negative.xlsx", "<row r=\"-5\"><c><v>1</v></c></row>"},
+        {"cell-row-zero.xlsx", "<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>"},
+        {"cell-no-column.xlsx", "<row r=\"1\"><c r=\"12\"><v>1</v></c></row>"},
+        {"cell-suffix.xlsx", "<row r=\"1\"><c r=\"B1!\"><v>1</v></c></row>"},
+    };
+    for (const auto& [name, rows] : damaged) EXPECT_EQ(errorNumberOf(book(name, rows)), errc::kBadFile) << name;
+    // A sheet whose relationship points at the workbook part, or at a relationship part, would
+    // be written over the part it stands for.
+    EXPECT_EQ(errorNumberOf(book("sheet-is-workbook.xlsx", text("0"), "workbook.xml")), errc::kBadFile);
+    EXPECT_EQ(errorNumberOf(book("sheet-is-rels.xlsx", text("0"), "_rels/workbook.xml.rels")), errc::kBadFile);
+}
+
+// Anything but a regular file is refused before it is opened: a FIFO would block the reader for
+// ever and a device never ends. A symbolic link to a workbook is the workbook.
+TEST_F(WorkbookFileTest, OnlyRegularFilesAreOpened) {
+    writeStreamedSheetPackage(path("ok.xlsx"), "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>",
+                              ' ', 0, "</sheetData></worksheet>");
+    ASSERT_EQ(::mkfifo(path("pipe.xlsx").c_str(), 0600), 0);
+    fs::create_symlink(path("pipe.xlsx"), path("to-pipe.xlsx"));
+    fs::create_symlink(path("ok.xlsx"), path("to-ok.xlsx"));
+    fs::create_directory(path("folder.xlsx"));
+    // Read on another thread: a reader blocked on the FIFO is set free by opening its other end.
+    auto errorOf = [&](const std::string& p) -> std::string {
+        auto reading = std::async(std::launch::async, [p]() -> std::string {
+            try {
+                readWorkbookFile(p);
+            } catch (const AutomationError& e) {
+                return e.description();
+            }
+            return "read";
+        });
+        if (reading.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+            ADD_FAILURE() << p << " blocked the reader";
+            if (int fd = ::open(path("pipe.xlsx").c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        }
+        return reading.get();
+    };
+    EXPECT_EQ(errorOf(path("to-ok.xlsx")), "read");
+    const std::pair<std::string, const char*> refused[] = {
+        {path("pipe.xlsx"), "命名管道"}, {path("to-pipe.xlsx"), "命名管道"}, {"/dev/null", "字符设备"},
+        {path("folder.xlsx"), "文件夹"},   {"", "没有给出"},
+    };
+    for (const auto& [p, says] : refused) {
+        const std::string message = errorOf(p);
+        EXPECT_NE(message.find(says), std::string::npos) << p << ": " << message;
+        EXPECT_NE(message.find(p), std::string::npos) << message;
+    }
+}
+
+// A sheet name that XML cannot carry (bytes that are no UTF-8, control characters) would make a
+// file nothing opens: the writer refuses it and leaves the target as it was.
+TEST_F(WorkbookFileTest, SheetNamesAFileCannotHoldAreNotWritten) {
+    writeWorkbookFile(*sampleBook(), path("kept.xlsx"), FileFormat::Xlsx);
+    const std::string before = slurp(path("kept.xlsx"));
+    for (const char* name : {"\xB2\xBF\xC3\xC5", "a\x01" "b", "tab\there", ""}) {
+        auto book = sampleBook();
+        book->sheets[1]->name = name;
+        try {
+            writeWorkbookFile(*book, path("kept.xlsx"), FileFormat::Xlsx);
+            ADD_FAILURE() << "written: " << name;
+        } catch (const AutomationError& e) {
+            EXPECT_NE(e.description().find("第 2 个工作表"), std::string::npos) << e.description();
+        }
+    }
+    EXPECT_EQ(slurp(path("kept.xlsx")), before);
 }
 
 }  // namespace

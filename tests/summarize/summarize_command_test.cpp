@@ -126,6 +126,12 @@ TEST_F(SummarizeCommand, SummarizeBooksReadsTheFolderOfTheFileGiven) {
     EXPECT_EQ(command({"summarize-books", dir.string(), "--sheet-number", "0", "--output", result.string()}), 1);
     EXPECT_NE(err.find("工作表号"), std::string::npos) << err;
     EXPECT_EQ(command({"summarize-books", dir.string(), "--output", result.string()}), 2);
+
+    // A folder that does not exist is refused, never taken for the folder above it.
+    const std::string written = bytes(result);
+    EXPECT_EQ(command({"summarize-books", (dir / "无").string(), "--sheet-number", "2", "--output", result.string()}), 1);
+    EXPECT_NE(err.find("找不到"), std::string::npos) << err;
+    EXPECT_EQ(bytes(result), written);
 }
 
 }  // namespace
