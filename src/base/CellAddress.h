@@ -25,6 +25,11 @@ struct CellRect {
     friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 
+// `count` rows of one sheet from `sourceRow` on, placed from `row` on in another.
+struct RowsMoved {
+    int sourceRow = 1, row = 1, count = 0;
+};
+
 // Parses "A1", "$B$2", "a1:c5", "C:E", "3:7", "IV5". Returns false for texts that name no cells.
 bool parseReference(std::string_view text, CellRect& out);
 
