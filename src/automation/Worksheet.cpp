@@ -132,6 +132,11 @@ Worksheet* Worksheet::CopyBefore(Worksheet* before) {
     return ws;
 }
 
+void Worksheet::CarryMergesWithRows(Worksheet& source, const std::vector<RowsMoved>& moves) {
+    sheet::carryMergesWithRows(source.data(), data(), moves);
+    book_->changed(this, CellRect{1, 1, kMaxRows, kMaxColumns}, SheetChange::Layout);
+}
+
 Range Worksheet::UsedRange() {
     CellRect r;
     if (!data().usedBounds(r)) r = CellRect{1, 1, 1, 1};

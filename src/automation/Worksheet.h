@@ -2,6 +2,7 @@
 // One worksheet of a workbook in the object model. The object stays valid after Delete;
 // every call then fails with an automation error instead of touching freed memory.
 #include <string>
+#include <vector>
 
 #include "automation/Range.h"
 
@@ -43,6 +44,11 @@ public:
     // xlPasteFormats and deleting the rows firstRow..firstRow+count-1, without making the rows
     // that go. Not empty: fails with error 1004.
     void PasteFormatsLeavingOutRows(Worksheet& source, int firstRow, int count);
+    // For a result sheet whose rows were taken from blocks of rows of `source` (titles, data
+    // rows, footer) under formats pasted row for row: its merged areas become the source's areas
+    // whose rows all arrived together in one block, where they now are; every other area is
+    // unmerged, so no value that arrived with other rows is hidden.
+    void CarryMergesWithRows(Worksheet& source, const std::vector<RowsMoved>& moves);
 
     Range UsedRange();
     Range Cells() { return Range(this, CellRect{1, 1, kMaxRows, kMaxColumns}); }

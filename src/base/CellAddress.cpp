@@ -102,13 +102,13 @@ bool parseReference(std::string_view text, CellRect& out) {
 
 namespace {
 
-std::string address(const CellRect& r, bool absolute) {
+std::string address(const CellRect& r, bool absolute, bool wholeForms) {
     const std::string d = absolute ? "$" : "";
     const bool wholeColumns = r.row1 == 1 && r.row2 == kMaxRows;
     const bool wholeRows = r.col1 == 1 && r.col2 == kMaxColumns;
-    if (wholeRows)
+    if (wholeForms && wholeRows)
         return d + std::to_string(r.row1) + ":" + d + std::to_string(r.row2);
-    if (wholeColumns)
+    if (wholeForms && wholeColumns)
         return d + columnLetters(r.col1) + ":" + d + columnLetters(r.col2);
     std::string out = d + columnLetters(r.col1) + d + std::to_string(r.row1);
     if (r.row1 != r.row2 || r.col1 != r.col2)
@@ -118,7 +118,7 @@ std::string address(const CellRect& r, bool absolute) {
 
 }  // namespace
 
-std::string absoluteAddress(const CellRect& r) { return address(r, true); }
-std::string relativeAddress(const CellRect& r) { return address(r, false); }
+std::string absoluteAddress(const CellRect& r) { return address(r, true, true); }
+std::string relativeAddress(const CellRect& r) { return address(r, false, false); }
 
 }  // namespace lorvane

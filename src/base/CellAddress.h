@@ -25,12 +25,18 @@ struct CellRect {
     friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 
+// `count` rows of one sheet from `sourceRow` on, placed from `row` on in another.
+struct RowsMoved {
+    int sourceRow = 1, row = 1, count = 0;
+};
+
 // Parses "A1", "$B$2", "a1:c5", "C:E", "3:7", "IV5". Returns false for texts that name no cells.
 bool parseReference(std::string_view text, CellRect& out);
 
-// "$A$1" or "$A$1:$C$5", as Address() shows it.
+// "$A$1" or "$A$1:$C$5", as Address() shows it; whole columns and rows as "$C:$E", "$3:$7".
 std::string absoluteAddress(const CellRect& r);
-// "A1" or "A1:C5".
+// "A1" or "A1:C5", whole columns and rows too ("B1:B1048576", "A3:XFD3"): the form the
+// ranges of a file's parts take (merged areas, sqref, ref), which some readers require.
 std::string relativeAddress(const CellRect& r);
 
 }  // namespace lorvane

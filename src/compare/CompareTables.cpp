@@ -11,6 +11,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "base/CellAddress.h"
+#include "runs/ResultRows.h"
 #include "runs/RunProgress.h"
 #include "runs/RunTimer.h"
 #include "runs/SheetScans.h"
@@ -127,6 +128,7 @@ void writeResultSheet(const TwoTablePlan& plan, const std::string& name, const s
         a1.Offset(titleRows + n, 0)
             .Resize(footerRows, cols)
             .SetValue(source.Cells(usedRows - footerRows + 1, 1).Resize(footerRows, cols).Values());
+    added->CarryMergesWithRows(source, runs::resultRowSources(titleRows, rows, usedRows - footerRows + 1, footerRows));
     added->Activate();
     a1.Select();
 }

@@ -10,6 +10,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "runs/NameSet.h"
+#include "runs/ResultRows.h"
 
 namespace lorvane::split {
 
@@ -182,6 +183,8 @@ void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target,
     if (k > 0) a1.Offset(titleRows, 0).Resize(k, cols).SetValue(block);
     if (order == FormatOrder::TextFirst) formats.pasteInto(target, k);
     if (plan.footerTaken) a1.Offset(titleRows + k, 0).Resize(footerRows, cols).SetValue(plan.footer);
+    target.CarryMergesWithRows(master, runs::resultRowSources(titleRows, key.rows, plan.usedRows - footerRows + 1,
+                                                              plan.footerTaken ? footerRows : 0));
     a1.Select();
 }
 

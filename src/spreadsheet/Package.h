@@ -92,7 +92,8 @@ struct CellExtra {
 };
 
 struct SheetPackage {
-    enum class Kind : std::uint8_t { Worksheet, Chartsheet, Dialogsheet, Macrosheet };
+    // Unstored: listed in the workbook with an empty relationship id and no part of its own.
+    enum class Kind : std::uint8_t { Worksheet, Chartsheet, Dialogsheet, Macrosheet, Unstored };
     std::uint64_t owner = 0;     // BookPackage::id of the workbook it was read into; 0 = a copy
     Kind kind = Kind::Worksheet;
     std::string partName;        // empty for a copy: gets a new part on writing
@@ -190,7 +191,8 @@ void writeWorksheet(const XmlSink& sink, const BookData& book, const SheetData& 
 std::uint16_t errorCodeFromText(std::string_view text);
 std::string_view errorTextFromCode(std::uint16_t code);
 
-// Serial day number of an ISO 8601 date-time ("2024-05-01T12:00:00"); false when it is none.
+// Serial day number of an ISO 8601 date-time ("2024-05-01T12:00:00"); false when it is none
+// or lies before 1899-12-30 (no serial holds it).
 bool isoDateToSerial(std::string_view text, double& serial);
 
 }  // namespace lorvane::sheet

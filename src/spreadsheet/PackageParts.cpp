@@ -286,6 +286,9 @@ bool isoDateToSerial(std::string_view s, double& serial) {
     }
     // Serial 1 is 1900-01-01; from March 1900 on the count includes the fictitious 1900-02-29.
     long days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) - daysFromCivil(1899, 12, 30);
+    // No serial names a day before 1900 (the last two days of 1899 carry times of day): such a
+    // date is kept as its text rather than turned into 0.
+    if (days < 0) return false;
     if (days < 61) days -= 1;
     if (days < 0) days = 0;
     serial = static_cast<double>(days) + (h * 3600 + mi * 60 + sec + frac) / 86400.0;

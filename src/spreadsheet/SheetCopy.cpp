@@ -200,6 +200,46 @@ void copyFormatsLeavingOutRows(const BookData& fromBook, const SheetData& from, 
     to.deleteRows(at, count);
 }
 
+namespace {
+
+// Blocks that continue each other in both sheets are one block: an area may span them.
+std::vector<RowsMoved> joinedBlocks(std::vector<RowsMoved> moves) {
+    std::erase_if(moves, [](const RowsMoved& m) { return m.count <= 0; });
+    std::sort(moves.begin(), moves.end(), [](const RowsMoved& a, const RowsMoved& b) { return a.row < b.row; });
+    std::vector<RowsMoved> out;
+    for (const RowsMoved& m : moves) {
+        if (!out.empty() && m.row == out.back().row + out.back().count &&
+            m.sourceRow == out.back().sourceRow + out.back().count) {
+            out.back().count += m.count;
+            continue;
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+}  // namespace
+
+void carryMergesWithRows(const SheetData& from, SheetData& to, std::vector<RowsMoved> moves) {
+    std::vector<RowsMoved> bySource = joinedBlocks(std::move(moves));
+    std::sort(bySource.begin(), bySource.end(),
+              [](const RowsMoved& a, const RowsMoved& b) { return a.sourceRow < b.sourceRow; });
+
+    std::vector<CellRect> carried;
+    for (const CellRect& m : from.merges) {
+        // The block holding the area's first row must hold its last one too.
+        auto after = std::upper_bound(bySource.begin(), bySource.end(), m.row1,
+                                      [](int row, const RowsMoved& b) { return row < b.sourceRow; });
+        if (after == bySource.begin()) continue;
+        const RowsMoved& b = *std::prev(after);
+        if (m.row2 > b.sourceRow + b.count - 1) continue;
+        const int shift = b.row - b.sourceRow;
+        if (m.row2 + shift > kMaxRows || m.row1 + shift < 1) continue;
+        carried.push_back({m.row1 + shift, m.col1, m.row2 + shift, m.col2});
+    }
+    to.merges = std::move(carried);
+}
+
 std::unique_ptr<SheetData> copySheet(const BookData& fromBook, const SheetData& src, BookData& toBook) {
     auto copy = std::make_unique<SheetData>();
     copy->name = src.name;

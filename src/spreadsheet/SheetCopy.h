@@ -37,6 +37,13 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
 void copyFormatsLeavingOutRows(const BookData& fromBook, const SheetData& from, BookData& toBook, SheetData& to,
                                int at, int count);
 
+// The merged areas of a result `to` whose rows a run took from `from` in blocks (titles, data
+// rows, footer) under formats pasted row for row: exactly the areas of `from` whose rows all
+// arrived together in one unbroken block, where they now are. Any other area (pasted over rows
+// that now hold other rows' values, stretched by inserts, or over rows from elsewhere) goes,
+// so that no value is hidden. Blocks must not share target rows.
+void carryMergesWithRows(const SheetData& from, SheetData& to, std::vector<RowsMoved> moves);
+
 // A full copy of a sheet for workbook `to` (which may be `from`), named like the source.
 std::unique_ptr<SheetData> copySheet(const BookData& fromBook, const SheetData& src, BookData& toBook);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "spreadsheet/FormulaRefs.h"
+
 namespace lorvane::sheet {
 
 namespace {
@@ -30,21 +32,14 @@ void putCells(std::vector<Cell>& cells, std::vector<Cell>&& band) {
 
 bool keepsSomething(const Cell& c) { return c.holdsValue() || c.style != 0; }
 
-// Moves a merged area for rows removed at [at, at+count-1]; false when the area vanishes.
-bool shrinkSpan(int& lo, int& hi, int at, int count) {
-    int end = at + count - 1;
-    if (hi < at) return true;
-    if (lo > end) {
-        lo -= count;
-        hi -= count;
-        return true;
-    }
-    int newLo = lo < at ? lo : at;
-    int removed = std::min(hi, end) - std::max(lo, at) + 1;
-    int newHi = hi - removed;
-    if (newHi < newLo) return false;
-    lo = newLo;
-    hi = newHi;
+// Moves a merged area for rows (columns) removed at [at, at+count-1]; false when the area vanishes.
+// Each end moves up by the rows removed above it, so an area wholly inside the removed rows
+// goes and one cut by them shrinks by exactly the rows it lost.
+bool shrinkSpan(Axis axis, int& lo, int& hi, int at, int count) {
+    auto span = moveSpan(lo, hi, StructureEdit{axis, at, -count, 1, 0});
+    if (!span) return false;
+    lo = span->first;
+    hi = span->second;
     return true;
 }
 
@@ -207,7 +202,7 @@ void SheetData::deleteRows(int at, int count) {
     }
     std::vector<CellRect> kept;
     for (CellRect m : merges)
-        if (shrinkSpan(m.row1, m.row2, at, count)) kept.push_back(m);
+        if (shrinkSpan(Axis::Rows, m.row1, m.row2, at, count)) kept.push_back(m);
     merges = std::move(kept);
     dropSingleCellMerges(merges, kMaxRows, kMaxColumns);
     if (activeRow >= at + count) activeRow -= count;
@@ -255,7 +250,7 @@ void SheetData::deleteColumns(int at, int count) {
         cols_.erase(cols_.begin() + (at - 1), cols_.begin() + std::min<int>(end, static_cast<int>(cols_.size())));
     std::vector<CellRect> kept;
     for (CellRect m : merges)
-        if (shrinkSpan(m.col1, m.col2, at, count)) kept.push_back(m);
+        if (shrinkSpan(Axis::Columns, m.col1, m.col2, at, count)) kept.push_back(m);
     merges = std::move(kept);
     dropSingleCellMerges(merges, kMaxRows, kMaxColumns);
 }
@@ -277,7 +272,7 @@ void SheetData::deleteCellsShiftUp(const CellRect& r) {
             kept.push_back(m);
             continue;
         }
-        if (shrinkSpan(m.row1, m.row2, r.row1, h)) kept.push_back(m);
+        if (shrinkSpan(Axis::Rows, m.row1, m.row2, r.row1, h)) kept.push_back(m);
     }
     merges = std::move(kept);
     dropSingleCellMerges(merges, kMaxRows, kMaxColumns);
@@ -314,7 +309,7 @@ void SheetData::deleteCellsShiftLeft(const CellRect& r) {
             kept.push_back(m);
             continue;
         }
-        if (shrinkSpan(m.col1, m.col2, r.col1, w)) kept.push_back(m);
+        if (shrinkSpan(Axis::Columns, m.col1, m.col2, r.col1, w)) kept.push_back(m);
     }
     merges = std::move(kept);
     dropSingleCellMerges(merges, kMaxRows, kMaxColumns);

@@ -65,6 +65,20 @@ SheetPackage::Kind sheetKindOf(const Relationship& rel) {
     return SheetPackage::Kind::Worksheet;
 }
 
+// A sheet the workbook lists with an empty relationship id: an office program writes Excel 4
+// macro sheets and dialog sheets so when the format cannot hold them. Kept to be listed again.
+std::unique_ptr<SheetData> unstoredSheet(const XmlNode& entry, const char* name, std::uint64_t owner) {
+    auto sheet = std::make_unique<SheetData>();
+    sheet->name = name;
+    sheet->visibility = visibilityOf(entry.attr("state"));
+    auto kept = std::make_shared<SheetPackage>();
+    kept->owner = owner;
+    kept->kind = SheetPackage::Kind::Unstored;
+    kept->sheetId = static_cast<unsigned>(std::max(0, intAttr(entry, "sheetId", 0)));
+    sheet->package = std::move(kept);
+    return sheet;
+}
+
 void readDefinedNames(const XmlNode& wb, BookData& book) {
     const XmlNode* list = wb.child("definedNames");
     if (!list) return;
@@ -187,8 +201,12 @@ std::unique_ptr<BookData> readXlsxPackage(const std::string& path, const std::st
             const char* name = s.attr("name");
             const Relationship* rel = rid ? findRelById(pkg->workbookRels, rid) : nullptr;
             if (!name || !*name) badFile(displayName, "有一个工作表没有名称。");
-            if (!rel || rel->external) badFile(displayName, "工作表“" + std::string(name) + "”没有对应的部件。");
             if (!names.insert(foldName(name)).second) badFile(displayName, "工作表名称“" + std::string(name) + "”重复。");
+            if (rid && !*rid) {
+                book->sheets.push_back(unstoredSheet(s, name, pkg->id));
+                continue;
+            }
+            if (!rel || rel->external) badFile(displayName, "工作表“" + std::string(name) + "”没有对应的部件。");
             std::string part = resolveTarget(pkg->workbookPart, rel->target);
             if (!zip.has(part)) badFile(displayName, "缺少工作表“" + std::string(name) + "”的部件（" + part + "）。");
             // A sheet read from the workbook part, the styles, a relationship part or another

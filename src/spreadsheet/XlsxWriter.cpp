@@ -29,6 +29,7 @@ struct SheetPlan {
     const SheetPackage* kept = nullptr;  // its package, when it can be written as read
     bool own = false;                    // read from this workbook's package, part and relationships reusable
     bool raw = false;                    // a chartsheet or other sheet kept whole
+    bool unstored = false;               // listed with an empty relationship id, no part written
     std::string part, relId, relType;
     unsigned sheetId = 0;
     std::vector<Relationship> rels;             // relationships written for it
@@ -227,7 +228,10 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
         // Reused as read only once: a second sheet holding the same package is written as a copy.
         p.own = kp && pkg && kp->owner == pkg->id && !kp->partName.empty() && claimedParts.insert(kp->partName).second;
         p.raw = p.own && kp->kind != SheetPackage::Kind::Worksheet;
-        if (p.own) {
+        p.unstored = kp && pkg && kp->owner == pkg->id && kp->kind == SheetPackage::Kind::Unstored;
+        if (p.unstored) {
+            p.sheetId = kp->sheetId && claimedIds.insert(kp->sheetId).second ? kp->sheetId : 0;
+        } else if (p.own) {
             p.part = kp->partName;
             p.relId = kp->relId;
             p.sheetId = kp->sheetId && claimedIds.insert(kp->sheetId).second ? kp->sheetId : 0;
@@ -266,7 +270,8 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
     // Workbook relationships: those read, less the sheets and the calculation chain, plus the sheets now.
     std::vector<Relationship> wbRels;
     std::unordered_set<std::string> planRelIds;
-    for (const SheetPlan& p : plans) planRelIds.insert(p.relId);
+    for (const SheetPlan& p : plans)
+        if (!p.unstored) planRelIds.insert(p.relId);
     std::string stylesPart = pkg && !pkg->stylesPart.empty() ? pkg->stylesPart : "";
     std::string sstPart = pkg && !pkg->sharedStringsPart.empty() ? pkg->sharedStringsPart : "";
     if (pkg) {
@@ -277,7 +282,8 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
             wbRels.push_back(rel);
         }
     }
-    for (const SheetPlan& p : plans) wbRels.push_back({p.relId, p.relType, relativeTarget(workbookPart, p.part), false});
+    for (const SheetPlan& p : plans)
+        if (!p.unstored) wbRels.push_back({p.relId, p.relType, relativeTarget(workbookPart, p.part), false});
     auto addWorkbookRel = [&](const char* type, const std::string& part) {
         std::string id = nextFree("rId", "", relCounter, [&](const std::string& n) { return usedRelIds.count(n) > 0; });
         usedRelIds.insert(id);
@@ -299,6 +305,7 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
     std::vector<std::size_t> sheetsToWrite;
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const SheetPlan& p = plans[i];
+        if (p.unstored) continue;
         if (p.raw) generated[p.part] = p.kept->rawPart;
         else sheetsToWrite.push_back(i);
         if (p.own && p.kept->hasRels) generated[relsPathFor(p.part)] = p.kept->relsData;
@@ -370,7 +377,8 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
     if (pkg) {
         RelsByPart relsByPart = parseRawRelationships(pkg->raw);
         relsByPart[workbookPart] = wbRels;
-        for (const SheetPlan& p : plans) relsByPart[p.part] = p.rels;
+        for (const SheetPlan& p : plans)
+            if (!p.unstored) relsByPart[p.part] = p.rels;
         std::set<std::string> reachable = reachableParts(rootRels, relsByPart);
         for (const std::string& part : pkg->reachableAtRead)
             if (!reachable.count(part) && !generated.count(part) && !deflated.count(part)) {
@@ -398,6 +406,7 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
     std::erase_if(ct.overrides, [&](const auto& o) { return !written.count(o.first); });
     ct.setOverride(workbookPart, defaultContentTypesXmlType(format, pkg));
     for (const SheetPlan& p : plans) {
+        if (p.unstored) continue;
         std::string type = p.raw ? pkg->contentTypes.typeOf(p.part) : std::string(ns::kCtWorksheet);
         if (type.empty()) type = p.kept && p.kept->kind == SheetPackage::Kind::Chartsheet ? std::string(kCtChartsheet) : std::string(ns::kCtWorksheet);
         ct.setOverride(p.part, type);

@@ -31,6 +31,7 @@ struct Collected {
     Workbook* first = nullptr;  // the first workbook with data, open until its formats are taken
     Worksheet* firstSheet = nullptr;
     int firstUsedRows = 0;
+    int firstRows = 0;  // its rows in the summary, titles included
 };
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
@@ -59,6 +60,7 @@ void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Appl
                 c.first = wb;
                 c.firstSheet = ws;
                 c.firstUsedRows = m.usedRows;
+                c.firstRows = m.lastRow;
                 keep = true;
             }
         }
@@ -87,6 +89,7 @@ Workbook* writeResult(const SummarizeBooksSettings& s, Application& app, Collect
     summary->Cells().SetHorizontalAlignment(xlCenter);
     summary->Cells().SetVerticalAlignment(xlCenter);
     placeFooter(*c.firstSheet, *summary, layout, c.firstUsedRows, n);
+    carryFirstSheetMerges(*c.firstSheet, *summary, layout, c.firstUsedRows, c.firstRows, n);
     const CellRect used = summary->UsedRange().rect();
     if (used.row2 > layout.titleRows)
         summary->Cells(layout.titleRows + 1, 1).Resize(used.row2 - layout.titleRows, used.col2).SetWrapText(true);

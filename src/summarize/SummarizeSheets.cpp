@@ -103,6 +103,7 @@ void writeSummary(const SummarizeSheetsPlan& plan, Application& app, Workbook& b
     summary->Cells().SetNumberFormat("@");
     summary->GetRange("a1").Resize(n, plan.columns).SetValue(block);
     placeFooter(*first, *summary, layout, plan.firstUsedRows, n);
+    carryFirstSheetMerges(*first, *summary, layout, plan.firstUsedRows, plan.sheets.front().lastRow, n);
     // The data rows, whether or not the footer stayed below them.
     if (n > layout.titleRows) {
         Range area = summary->Cells(layout.titleRows + 1, 1).Resize(n - layout.titleRows, summary->UsedRange().rect().col2);

@@ -51,4 +51,12 @@ void placeFooter(Worksheet& first, Worksheet& summary, const runs::TableLayout& 
     else below.Delete();
 }
 
+void carryFirstSheetMerges(Worksheet& first, Worksheet& summary, const runs::TableLayout& layout, int firstUsedRows,
+                           int firstRows, int rows) {
+    const int footerStart = firstUsedRows - layout.footerRows;
+    std::vector<RowsMoved> moves{{1, 1, firstRows}};
+    if (layout.footerRows > 0 && layout.keep && footerStart >= 0) moves.push_back({footerStart + 1, rows + 1, layout.footerRows});
+    summary.CarryMergesWithRows(first, moves);
+}
+
 }  // namespace lorvane::summarize

@@ -34,4 +34,10 @@ void pasteFormatsFor(Worksheet& first, Worksheet& summary, const runs::TableLayo
 // else the footer formats carried over are deleted.
 void placeFooter(Worksheet& first, Worksheet& summary, const runs::TableLayout& layout, int firstUsedRows, int rows);
 
+// The merged areas of the summary follow their rows: those of the first data sheet's rows
+// 1..firstRows (its titles and data, in place) and of its footer when kept; areas over rows
+// that came from other sheets, or stretched by the row inserts, are unmerged.
+void carryFirstSheetMerges(Worksheet& first, Worksheet& summary, const runs::TableLayout& layout, int firstUsedRows,
+                           int firstRows, int rows);
+
 }  // namespace lorvane::summarize

@@ -10,6 +10,7 @@
 #include "automation/CreateObject.h"
 #include "automation/KeyedCollection.h"
 #include "spreadsheet/BookData.h"
+#include "support/MergeChecks.h"
 
 using namespace lorvane;
 
@@ -222,6 +223,50 @@ TEST_F(ObjectModel, RowInsertAndDeleteMoveFormatsMergesAndFormulas) {
     ws->Rows(3).Delete();  // a deleted reference turns into #REF!
     EXPECT_EQ(ws->Cells(5, 1).Formula(), "=SUM(A1:A4)+#REF!");
     EXPECT_FALSE(ws->GetRange("B3").MergeCells() && ws->GetRange("B4").MergeCells());
+}
+
+// A deleted area vanishes; one cut by the delete shrinks by exactly the rows (columns) it lost.
+TEST_F(ObjectModel, DeletesShrinkMergedAreasByTheRowsAndColumnsTheyLose) {
+    struct Case {
+        const char* area;
+        bool columns;
+        int at, count;
+        const char* after;  // "" when the area goes
+    };
+    const Case cases[] = {
+        {"A10:B10", false, 4, 9, ""},         // a footer line inside the deleted rows
+        {"A11:C12", false, 4, 9, ""},
+        {"A5:C8", false, 4, 3, "A4:C5"},      // its top rows deleted
+        {"A3:C8", false, 5, 2, "A3:C6"},      // rows deleted inside it
+        {"A3:C5", false, 5, 4, "A3:C4"},      // its bottom rows deleted
+        {"A3:A4", false, 6, 2, "A3:A4"},      // above the delete
+        {"A9:B9", false, 2, 3, "A6:B6"},      // below it
+        {"A3:A4", false, 4, 1, ""},           // down to one cell
+        {"C1:F2", true, 2, 3, "B1:C2"},       // columns, its left part deleted
+        {"B1:D1", true, 1, 5, ""},
+        {"B1:B1048576", false, 3, 2, "B1:B1048576"},  // a whole column stays whole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.area) + (c.columns ? " columns " : " rows ") + std::to_string(c.at) + "+" +
+                     std::to_string(c.count));
+        Worksheet* s = book->Worksheets().Add();
+        s->GetRange(c.area).Merge();
+        if (c.columns) s->Columns(c.at).Resize(1, c.count).EntireColumn().Delete();
+        else s->Rows(c.at).Resize(c.count, 1).EntireRow().Delete();
+        std::vector<std::string> expected;
+        if (*c.after) expected.push_back(c.after);
+        EXPECT_EQ(lorvane::testing::mergedAreas(*s), expected);
+    }
+    // Three footer lines under the data, the rows between them and the data deleted: nothing left
+    // to overlap.
+    ws->GetRange("A10:B10").Merge();
+    ws->GetRange("A11:C11").Merge();
+    ws->GetRange("A12:C12").Merge();
+    ws->Rows(4).Resize(6, 1).EntireRow().Delete();
+    EXPECT_EQ(lorvane::testing::mergedAreas(*ws), (std::vector<std::string>{"A4:B4", "A5:C5", "A6:C6"}));
+    ws->Rows(4).Resize(3, 1).EntireRow().Delete();
+    EXPECT_TRUE(ws->data().merges.empty());
+    EXPECT_TRUE(lorvane::testing::mergesDoNotOverlap(*book));
 }
 
 TEST_F(ObjectModel, ColumnDeleteShiftsCellsWidthsAndFormulasOnOtherSheets) {

@@ -84,9 +84,10 @@ TEST(CellAddressTest, Addresses) {
     const Case cases[] = {
         {{1, 1, 1, 1}, "$A$1", "A1"},
         {{1, 1, 5, 3}, "$A$1:$C$5", "A1:C5"},
-        {{1, 3, kMaxRows, 5}, "$C:$E", "C:E"},
-        {{3, 1, 7, kMaxColumns}, "$3:$7", "3:7"},
-        {{1, 1, kMaxRows, kMaxColumns}, "$1:$1048576", "1:1048576"},
+        // Ranges in files keep the cell form for whole columns and rows.
+        {{1, 3, kMaxRows, 5}, "$C:$E", "C1:E1048576"},
+        {{3, 1, 7, kMaxColumns}, "$3:$7", "A3:XFD7"},
+        {{1, 1, kMaxRows, kMaxColumns}, "$1:$1048576", "A1:XFD1048576"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.absolute);

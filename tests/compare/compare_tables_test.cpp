@@ -5,6 +5,7 @@
 #include "CompareTestSupport.h"
 #include "automation/Constants.h"
 #include "compare/CompareTables.h"
+#include "support/MergeChecks.h"
 
 namespace lorvane::compare {
 namespace {
@@ -179,6 +180,17 @@ TEST_F(CompareExtract, BothSheetsTheFoundOneLastAndActiveAndARerunReplacesThem) 
     EXPECT_EQ(app->ActiveSheet(), found);
     EXPECT_EQ(counts.found, 3);
     EXPECT_EQ(counts.notFound, 1);
+}
+
+// Table one's names merged over K1 and K2 never cover the rows of a result, where other rows
+// stand; the title and the footer lines keep their merges.
+TEST_F(CompareExtract, MergedAreasGoOnlyWhereAllTheirRowsLandTogether) {
+    for (const char* area : {"A1:C1", "B3:B4", "A7:B7", "A8:C8"}) one->GetRange(area).Merge();
+    expectDone(run(extract(kModeBoth)));
+    for (const std::string name : {kNotFoundSheet, kFoundSheet})
+        EXPECT_EQ(lorvane::testing::mergedAreas(*book->Worksheets()(name)), (Strings{"A1:C1", "A5:B5", "A6:C6"})) << name;
+    EXPECT_EQ(column(book->Worksheets()(kNotFoundSheet), 2, 3, 4), (Strings{"甲", "丙"}));
+    EXPECT_TRUE(lorvane::testing::mergesDoNotOverlap(*book));
 }
 
 TEST_F(CompareExtract, NoRowsToExtractGivesTitlesAndFooterOnly) {

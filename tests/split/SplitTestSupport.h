@@ -39,6 +39,21 @@ protected:
                 if (!rows[i][j].isEmpty()) ws->Cells(top + static_cast<int>(i), static_cast<int>(j) + 1).SetValue(rows[i][j]);
     }
 
+    // A master as offices make them: a merged title, a department merged down two people's rows,
+    // three merged footer lines. Key column C: 甲 owns rows 3, 4 and 7, 乙 rows 5 and 6.
+    void fillMergedMaster() {
+        fill({{"2024年成绩表"}, {"部门", "姓名", "组"}, {"销售部", "张", "甲"}, {Variant(), "李", "甲"},
+              {"财务部", "王", "乙"}, {"人事部", "赵", "乙"}, {"研发部", "钱", "甲"}, {"合计"}, {"制表人"}, {"审核"}});
+        for (const char* area : {"A1:C1", "A3:A4", "A8:B8", "A9:C9", "A10:C10"}) master->GetRange(area).Merge();
+    }
+    static SplitRequest mergedMasterRequest(bool keepFooter) {
+        SplitRequest r = request("C", "2");
+        r.footerFlag = "是";
+        r.footerRows = "3";
+        r.keep = keepFooter ? "是" : "否";
+        return r;
+    }
+
     static SplitRequest request(const std::string& key, const std::string& titleRows, const std::string& sheet = "总表") {
         SplitRequest r;
         r.sheetName = sheet;

@@ -11,6 +11,7 @@
 #include "automation/Constants.h"
 #include "split/SplitIntoBooks.h"
 #include "spreadsheet/SafeSave.h"
+#include "support/MergeChecks.h"
 
 namespace lorvane::split {
 namespace {
@@ -127,6 +128,15 @@ TEST_F(SplitBooks, KeptFooterSitsBelowTheDataInEveryWorkbook) {
     ASSERT_TRUE(run(r).ok());
     EXPECT_EQ(texts(open("甲.xlsx").sheet(), 2), (Texts{{"部门", "值"}, {"甲", "1"}, {"甲", "3"}, {"制表人：王", ""}}));
     EXPECT_EQ(texts(open("乙.xlsx").sheet(), 2), (Texts{{"部门", "值"}, {"乙", "2"}, {"制表人：王", ""}}));
+}
+
+TEST_F(SplitBooks, MergedAreasFollowTheirRowsIntoEveryWorkbook) {
+    fillMergedMaster();
+    ASSERT_TRUE(run(mergedMasterRequest(true)).ok());
+    for (const char* file : {"甲.xlsx", "乙.xlsx"}) EXPECT_TRUE(lorvane::testing::mergesDoNotOverlap((folder / file).string())) << file;
+    EXPECT_EQ(lorvane::testing::mergedAreas(*open("甲.xlsx").sheet()),
+              (std::vector<std::string>{"A1:C1", "A3:A4", "A6:B6", "A7:C7", "A8:C8"}));
+    EXPECT_EQ(lorvane::testing::mergedAreas(*open("乙.xlsx").sheet()), (std::vector<std::string>{"A1:C1", "A5:B5", "A6:C6", "A7:C7"}));
 }
 
 TEST_F(SplitBooks, AMasterWithoutDataRowsMakesTheFolderAndAsksAllTheSame) {

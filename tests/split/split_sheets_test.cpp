@@ -6,6 +6,7 @@
 #include "automation/Constants.h"
 #include "split/SplitIntoSheets.h"
 #include "support/MemoryLimit.h"
+#include "support/MergeChecks.h"
 
 namespace lorvane::split {
 namespace {
@@ -362,6 +363,26 @@ TEST_F(SplitSheets, ResultRowsCarryTheMastersFormatsRowForRow) {
     EXPECT_EQ(a->Cells(4, 1).Value(), Variant("甲"));
     EXPECT_EQ(a->Cells(4, 2).Value(), Variant("王"));
     EXPECT_EQ(a->UsedRange().rect().row2, 4);
+}
+
+// Merged areas follow their rows: the title and the footer lines keep theirs, a department
+// merged down two rows only on the sheet that got both rows, and nothing overlaps.
+TEST_F(SplitSheets, MergedAreasGoOnlyWhereAllTheirRowsLandTogether) {
+    using Areas = std::vector<std::string>;
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "footer kept" : "footer dropped");
+        fillMergedMaster();
+        ASSERT_TRUE(run(mergedMasterRequest(keep)).ok());
+        Worksheet* a = book->Worksheets()("甲");
+        Worksheet* b = book->Worksheets()("乙");
+        EXPECT_EQ(lorvane::testing::mergedAreas(*a),
+                  (keep ? Areas{"A1:C1", "A3:A4", "A6:B6", "A7:C7", "A8:C8"} : Areas{"A1:C1", "A3:A4"}));
+        EXPECT_EQ(lorvane::testing::mergedAreas(*b), (keep ? Areas{"A1:C1", "A5:B5", "A6:C6", "A7:C7"} : Areas{"A1:C1"}));
+        // 赵's department shows: no area pasted from the master's rows 3-4 covers it.
+        EXPECT_EQ(convert::toText(b->Cells(4, 1).Value()), "人事部");
+        EXPECT_FALSE(b->GetRange("A4").MergeCells());
+        EXPECT_TRUE(lorvane::testing::mergesDoNotOverlap(*book));
+    }
 }
 
 TEST_F(SplitSheets, EveryKeysSheetHasTheMastersRowFormatsByPosition) {

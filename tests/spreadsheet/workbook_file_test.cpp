@@ -490,6 +490,60 @@ TEST_F(WorkbookFileTest, ZeroColumnWidthIsWrittenBack) {
     EXPECT_NE(xml.find("<col min=\"7\" max=\"7\" hidden=\"1\"/>"), std::string::npos) << xml;
 }
 
+// What an office program saved reads and writes back without loss: sheets the workbook lists
+// without a part (Excel 4 macro and dialog sheets), ISO dates before 1900, and merged areas
+// over whole columns and rows in the A1 form other readers require.
+TEST_F(WorkbookFileTest, UnstoredSheetsEarlyIsoDatesAndWholeColumnMergesRoundTrip) {
+    const std::string workbook =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Macro1\" sheetId=\"4\" r:id=\"\"/>"
+        "<sheet name=\"Dialog1\" sheetId=\"5\" state=\"hidden\" r:id=\"\"/></sheets></workbook>";
+    auto cell = [](const char* ref, const char* iso) {
+        return std::string("<c r=\"") + ref + "\" t=\"d\"><v>" + iso + "</v></c>";
+    };
+    const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">" +
+                              cell("A1", "1582-10-15") + cell("C1", "1899-12-25") + cell("D1", "2024-01-05") +
+                              cell("E1", "1899-12-31T12:00:00") +
+                              "</row></sheetData><mergeCells count=\"1\"><mergeCell ref=\"B1:B1048576\"/></mergeCells></worksheet>";
+    makeZip(path("in.xlsx"), {{"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kRootRels}, {"xl/workbook.xml", workbook},
+                              {"xl/_rels/workbook.xml.rels", kWorkbookRels}, {"xl/worksheets/sheet1.xml", sheet}});
+    auto book = readWorkbookFile(path("in.xlsx"));
+    ASSERT_EQ(book->sheets.size(), 3u);
+    EXPECT_EQ(book->sheets[1]->name, "Macro1");
+    const SheetData& s = *book->sheets[0];
+    ASSERT_TRUE(s.find(1, 1) && s.find(1, 3) && s.find(1, 4) && s.find(1, 5));
+    ASSERT_EQ(s.find(1, 1)->kind, CellKind::Text);
+    ASSERT_EQ(s.find(1, 3)->kind, CellKind::Text);
+    EXPECT_EQ(book->strings.at(s.find(1, 1)->text), "1582-10-15");
+    EXPECT_EQ(book->strings.at(s.find(1, 3)->text), "1899-12-25");
+    EXPECT_EQ(s.find(1, 4)->number, 45296);
+    EXPECT_EQ(s.find(1, 5)->number, 0.5);  // a time of day
+
+    // A whole row merged on a sheet made here.
+    auto rows = std::make_unique<SheetData>();
+    rows->name = "R";
+    rows->merges.push_back({3, 1, 3, kMaxColumns});
+    book->sheets.push_back(std::move(rows));
+    writeWorkbookFile(*book, path("out.xlsx"), FileFormat::Xlsx);
+    const std::string wb = entry(path("out.xlsx"), "xl/workbook.xml");
+    EXPECT_NE(wb.find("<sheet name=\"Macro1\" sheetId=\"4\" r:id=\"\"/>"), std::string::npos) << wb;
+    EXPECT_NE(wb.find("<sheet name=\"Dialog1\" sheetId=\"5\" state=\"hidden\" r:id=\"\"/>"), std::string::npos) << wb;
+    const std::string xml = entry(path("out.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_NE(xml.find("<mergeCell ref=\"B1:B1048576\"/>"), std::string::npos) << xml;
+    const std::string made = entry(path("out.xlsx"), "xl/worksheets/sheet2.xml");
+    EXPECT_NE(made.find("<mergeCell ref=\"A3:XFD3\"/>"), std::string::npos) << made;
+    auto back = readWorkbookFile(path("out.xlsx"));
+    ASSERT_EQ(back->sheets.size(), 4u);
+    EXPECT_EQ(back->sheets[2]->visibility, SheetData::Visibility::Hidden);
+    EXPECT_EQ(back->strings.at(back->sheets[0]->find(1, 1)->text), "1582-10-15");
+    EXPECT_EQ(back->strings.at(back->sheets[0]->find(1, 3)->text), "1899-12-25");
+    // Only the two worksheets have parts and relationships.
+    const std::string rels = entry(path("out.xlsx"), "xl/_rels/workbook.xml.rels");
+    EXPECT_EQ(rels.find("Target=\"\""), std::string::npos) << rels;
+    EXPECT_EQ(rels.find("worksheets/sheet3"), std::string::npos) << rels;
+}
+
 // Failures of the LibreOffice conversion are the engine's errors with a Chinese text, whether
 // LibreOffice is missing or the folder for its output cannot be made.
 TEST_F(WorkbookFileTest, ConversionFailuresAreAutomationErrors) {

@@ -16,6 +16,7 @@
 #include "runs/ScriptedUi.h"
 #include "spreadsheet/LegacyXls.h"
 #include "summarize/SummarizeBooks.h"
+#include "support/MergeChecks.h"
 
 namespace lorvane::summarize {
 namespace {
@@ -37,7 +38,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // A workbook in in/ whose sheet 2 "明细" has one title row and `rows` data rows, and a footer row.
-    void book(const std::string& name, int rows, bool footer = true) {
+    // `merged`: the first two names merged into one cell, the footer over both columns.
+    void book(const std::string& name, int rows, bool footer = true, bool merged = false) {
         auto a = CreateObjectAs<Application>("Excel.Application");
         Workbook* b = a->Workbooks().Add();
         Sheets& sheets = b->Worksheets();
@@ -51,6 +53,10 @@ protected:
             ws->Cells(r, 2).SetValue(Variant(double(r)));
         }
         if (footer) ws->Cells(rows + 2, 1).SetValue(Variant("制表：" + name));
+        if (merged) {
+            ws->GetRange("A2:A3").Merge();
+            ws->Cells(rows + 2, 1).Resize(1, 2).Merge();
+        }
         b->SaveAs((dir / "in" / (name + ".xlsx")).string(), xlOpenXMLWorkbook);
         b->Close(false);
     }
@@ -105,6 +111,25 @@ TEST_F(SummarizeBooks, RowsOfEveryWorkbookInListingOrder) {
     EXPECT_EQ(s->Cells(11, 1).Borders().LineStyle(), xlContinuous);
     EXPECT_NE(s->Cells(12, 1).Borders().LineStyle(), xlContinuous);  // the footer is not bordered
     EXPECT_TRUE(s->Cells(12, 1).WrapText());
+}
+
+// The merged cell of the first workbook stays over its own two rows, not stretched over the
+// rows inserted for the others; the footer keeps its merge.
+TEST_F(SummarizeBooks, MergedAreasStayOverTheRowsTheyCameWith) {
+    book("1部", 3, true, true);
+    book("2部", 3, true, true);
+    ui.fileChoices = {(dir / "汇总结果").string()};
+    ui.answers = {runs::Answer::No};
+    runs::RunOutcome out = runSummarizeBooks(request(), *app, (dir / "in" / "1部.xlsx").string(), ui, [](const std::string&) {});
+    ASSERT_TRUE(out.ok()) << out.message;
+    ASSERT_EQ(out.made.size(), 1u);
+    EXPECT_TRUE(lorvane::testing::mergesDoNotOverlap(out.made[0]));
+    auto other = CreateObjectAs<Application>("Excel.Application");
+    Worksheet* s = other->Workbooks().Open(out.made[0])->Worksheets()(1);
+    EXPECT_EQ(lorvane::testing::mergedAreas(*s), (std::vector<std::string>{"A2:A3", "A8:B8"}));
+    // The second workbook's first name shows.
+    EXPECT_EQ(convert::toText(s->Cells(5, 1).Value()).substr(1), "部-1");
+    EXPECT_FALSE(s->GetRange("A5").MergeCells());
 }
 
 TEST_F(SummarizeBooks, CancellingTheSaveWritesNothing) {

@@ -12,6 +12,7 @@
 #include "automation/Worksheet.h"
 #include "runs/ScriptedUi.h"
 #include "summarize/SummarizeSheets.h"
+#include "support/MergeChecks.h"
 
 namespace lorvane::summarize {
 namespace {
@@ -188,6 +189,32 @@ TEST_F(SummarizeSheets, FooterKeptOrDropped) {
             EXPECT_EQ(s->UsedRange().rect().row2, 7);
         }
         EXPECT_EQ(s->Cells(7, 1).HorizontalAlignment(), xlCenter);  // the last data row
+    }
+}
+
+// The first sheet's department merged down two rows stays over those two rows; the rows
+// inserted below it and the next sheet's people, with their own departments, stay unmerged.
+TEST_F(SummarizeSheets, MergedAreasStayOverTheRowsTheyCameWith) {
+    using Areas = std::vector<std::string>;
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "footer kept" : "footer dropped");
+        book = app->Workbooks().Add();
+        Worksheet* a = sheet("甲", {{"名单"}, {"部门", "姓名"}, {"销售部", "张"}, {Variant(), "李"}, {"合计"}});
+        Worksheet* b = sheet("乙", {{"名单"}, {"部门", "姓名"}, {"财务部", "王"}, {"人事部", "赵"}, {"合计"}});
+        for (Worksheet* ws : {a, b})
+            for (const char* area : {"A1:B1", "A5:B5"}) ws->GetRange(area).Merge();
+        a->GetRange("A3:A4").Merge();
+        SummarizeSheetsRequest r = request();
+        r.footerFlag = "是";
+        r.footerRows = "1";
+        r.keep = keep ? "是" : "否";
+        ASSERT_TRUE(run(r).ok()) << ui.texts().back();
+        Worksheet* s = book->Worksheets()("汇总表");
+        Texts rows{{"名单"}, {"部门"}, {"销售部"}, {""}, {"财务部"}, {"人事部"}};
+        if (keep) rows.push_back({"合计"});
+        EXPECT_EQ(texts(s, 1), rows);
+        EXPECT_EQ(lorvane::testing::mergedAreas(*s), (keep ? Areas{"A1:B1", "A3:A4", "A7:B7"} : Areas{"A1:B1", "A3:A4"}));
+        EXPECT_TRUE(lorvane::testing::mergesDoNotOverlap(file.string()));
     }
 }
 
