@@ -287,13 +287,15 @@ TEST_F(ObjectsCopy, ACopyIntoANewWorkbookKeepsItsPictureChartAndComments) {
     EXPECT_TRUE(has(source[related(source, related(source, own, "drawing"), "chart")], "'总表'!$C$3:$C$8"));
 }
 
-// Within the workbook the copy gets parts of its own beside the original's.
+// Within the workbook the copy gets parts of its own beside the original's; a renamed sheet's
+// charts follow its name.
 TEST_F(ObjectsCopy, ACopyWithinTheWorkbookHasPartsOfItsOwn) {
     Worksheet* copy = objects->Worksheets().Item("总表")->CopyAfter(objects->Worksheets().Item("总表"));
     copy->Rows(3).Delete();
+    objects->Worksheets().Item("总表")->SetName("工资");
     Parts parts = saved(objects, "within.xlsx");
     expectTyped(parts);
-    const std::string a = sheetPart(parts, "总表"), b = sheetPart(parts, "总表 (2)");
+    const std::string a = sheetPart(parts, "工资"), b = sheetPart(parts, "总表 (2)");
     for (const char* type : {"drawing", "comments", "vmlDrawing"}) {
         EXPECT_TRUE(parts.count(related(parts, b, type))) << type;
         EXPECT_NE(related(parts, a, type), related(parts, b, type)) << type;
@@ -301,7 +303,7 @@ TEST_F(ObjectsCopy, ACopyWithinTheWorkbookHasPartsOfItsOwn) {
     EXPECT_TRUE(has(parts[related(parts, b, "comments")], "ref=\"C3\""));
     EXPECT_TRUE(has(parts[related(parts, a, "comments")], "ref=\"C4\""));
     EXPECT_TRUE(has(parts[related(parts, related(parts, b, "drawing"), "chart")], "'总表 (2)'!$C$3:$C$7"));
-    EXPECT_TRUE(has(parts[related(parts, related(parts, a, "drawing"), "chart")], "'总表'!$C$3:$C$8"));
+    EXPECT_TRUE(has(parts[related(parts, related(parts, a, "drawing"), "chart")], "工资!$C$3:$C$8"));
 }
 
 // The split's trimmed copy of a master's formats keeps the rules over the rows it keeps.
