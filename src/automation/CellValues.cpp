@@ -45,11 +45,12 @@ void setTextOf(sheet::BookData& book, Cell& cell, const Variant& v) {
     setText(book, cell, v.text());
 }
 
-// A date written into a General cell shows as a date from then on.
-void giveDateFormat(sheet::BookData& book, Cell& cell, double serial) {
+// A date written into a General cell shows as a date from then on; so does one pasted as a
+// value into a text cell, where it would otherwise read back as a number.
+void giveDateFormat(sheet::BookData& book, Cell& cell, double serial, bool ownType) {
     if (book.styles.isDate(cell.style)) return;
     const auto& current = book.styles.at(cell.style);
-    if (current.numberFormat != "General") return;
+    if (current.numberFormat != "General" && !(ownType && book.styles.isText(cell.style))) return;
     sheet::CellFormat f = current;
     f.numberFormat = serial != std::floor(serial) ? "yyyy/m/d h:mm" : "yyyy/m/d";
     f.applyFlags |= sheet::ApplyNumberFormat;
@@ -58,7 +59,7 @@ void giveDateFormat(sheet::BookData& book, Cell& cell, double serial) {
 
 }  // namespace
 
-void writeCell(sheet::BookData& book, sheet::SheetData& sheet, int row, int col, const Variant& v) {
+void writeCell(sheet::BookData& book, sheet::SheetData& sheet, int row, int col, const Variant& v, bool ownType) {
     if (v.isEmpty()) {
         Cell* existing = sheet.find(row, col);
         if (!existing) return;
@@ -74,7 +75,7 @@ void writeCell(sheet::BookData& book, sheet::SheetData& sheet, int row, int col,
     cell.formula = 0;
     cell.flags = 0;
     if (!book.formulas.empty()) book.allFormulasStale = book.needsRecalc = true;
-    if (book.styles.isText(cell.style)) {
+    if (!ownType && book.styles.isText(cell.style)) {
         // A text-formatted cell keeps what is written as text: 1001 becomes "1001".
         if (v.isText()) setTextOf(book, cell, v);
         else setText(book, cell, v.isBoolean() ? (v.boolean() ? "TRUE" : "FALSE") : convert::toText(v));
@@ -88,7 +89,7 @@ void writeCell(sheet::BookData& book, sheet::SheetData& sheet, int row, int col,
     case Variant::Type::Date:
         cell.kind = CellKind::Number;
         cell.number = v.number();
-        giveDateFormat(book, cell, v.number());
+        giveDateFormat(book, cell, v.number(), ownType);
         break;
     case Variant::Type::Text: setTextOf(book, cell, v); break;
     case Variant::Type::Boolean:

@@ -9,9 +9,10 @@ namespace lorvane {
 Variant readCell(const sheet::BookData& book, const sheet::SheetData& sheet, int row, int col);
 Variant readCell(const sheet::BookData& book, const sheet::Cell* cell);
 
-// Stores a value. In a text-formatted ("@") cell every value is stored as its text; a date
+// Stores a value. In a text-formatted ("@") cell every value is stored as its text, unless
+// `ownType` (a paste of values: each value keeps its type whatever the cell's format); a date
 // written into a cell with the General format gets a date format, as typing it would.
-void writeCell(sheet::BookData& book, sheet::SheetData& sheet, int row, int col, const Variant& v);
+void writeCell(sheet::BookData& book, sheet::SheetData& sheet, int row, int col, const Variant& v, bool ownType = false);
 
 // After rows/columns of `changed` moved (count > 0 inserted at `at`, count < 0 deleted from
 // `at`): moves every reference of the workbook to its cells (formulas, names, conditional

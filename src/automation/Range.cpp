@@ -199,6 +199,16 @@ void Range::SetValue(const VariantArray& a) const {
     sheet_->Parent()->changed(sheet_, rect_);
 }
 
+void Range::PasteValues(const VariantArray& a) const {
+    if (a.rows() < 1 || a.cols() < 1) return;
+    const Range area = Resize(a.rows(), a.cols());
+    auto& book = sheet_->Parent()->data();
+    auto& s = sheet_->data();
+    for (int i = 1; i <= a.rows(); ++i)
+        for (int j = 1; j <= a.cols(); ++j) writeCell(book, s, rect_.row1 + i - 1, rect_.col1 + j - 1, a(i, j), true);
+    sheet_->Parent()->changed(sheet_, area.rect());
+}
+
 bool Range::HasFormula() const {
     const auto* c = sheet_->data().find(rect_.row1, rect_.col1);
     return c && c->formula;

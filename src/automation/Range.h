@@ -44,6 +44,9 @@ public:
     VariantArray Values() const;  // the whole range, 1-based
     void SetValue(const Variant& v) const;       // every cell of the range
     void SetValue(const VariantArray& a) const;  // from the array's top-left part; #N/A beyond it
+    // The whole array from the range's top-left cell, as a paste of values lays it: each value
+    // keeps its own type, a number stays a number in a text-formatted cell.
+    void PasteValues(const VariantArray& a) const;
     std::string Formula() const;  // "=..." or the value's text
     void SetFormula(const std::string& formula) const;
     bool HasFormula() const;

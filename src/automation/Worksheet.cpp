@@ -7,6 +7,7 @@
 #include "automation/CellValues.h"
 #include "automation/SheetNames.h"
 #include "spreadsheet/BookData.h"
+#include "spreadsheet/CopiedFeatures.h"
 #include "spreadsheet/FormulaRefs.h"
 #include "spreadsheet/SheetCopy.h"
 #include "spreadsheet/WorkbookFile.h"
@@ -38,6 +39,7 @@ void Worksheet::SetName(const std::string& name) {
     sheet::ensureAllSheetsParsed(book);
     for (auto& f : book.formulas) sheet::renameSheetReferences(f, d.name, name);
     for (auto& n : book.names) sheet::renameSheetReferences(n.formula, d.name, name);
+    sheet::renameSheetInCharts(book, d.name, name);
     d.name = name;
     book_->sheetListChanged();
 }
@@ -74,6 +76,8 @@ void Worksheet::PasteFormatsLeavingOutRows(Worksheet& source, int firstRow, int 
         throw AutomationError(errc::kMethodFailed, "要去掉的行超出工作表范围。");
     count = std::min(count, kMaxRows - firstRow + 1);
     sheet::copyFormatsLeavingOutRows(source.book_->data(), source.data(), book_->data(), d, firstRow, count);
+    // The rules go with the formats, and shrink with the rows left out.
+    sheet::copyRangeRules(source.book_->data(), source.data(), CellRect{1, 1, kMaxRows, kMaxColumns}, book_->data(), d, 0, 0);
     if (count > 0) shiftFormulas(book_->data(), d, true, firstRow, -count);
     book_->changed(this, CellRect{1, 1, kMaxRows, kMaxColumns}, SheetChange::Layout);
 }
@@ -112,11 +116,20 @@ Workbook* Worksheet::Copy() {
     return book;
 }
 
+std::unique_ptr<sheet::SheetData> Worksheet::namedCopy(Workbook& targetBook) {
+    auto copy = sheet::copySheet(book_->data(), data(), targetBook.data());
+    if (targetBook.GetSheets().Find(copy->name)) {
+        copy->name = targetBook.nextCopyName(data().name);
+        // The charts it carries plot the copy, as they plotted the original.
+        if (copy->package) sheet::renameSheetInCharts(*copy->package, data().name, copy->name);
+    }
+    return copy;
+}
+
 Worksheet* Worksheet::CopyAfter(Worksheet* after) {
     if (!after) throw AutomationError(errc::kInvalidCall, "无效的参数：没有给出复制到哪个工作表之后。");
     Workbook* targetBook = after->Parent();
-    auto copy = sheet::copySheet(book_->data(), data(), targetBook->data());
-    copy->name = targetBook->GetSheets().Find(copy->name) ? targetBook->nextCopyName(data().name) : copy->name;
+    auto copy = namedCopy(*targetBook);
     Worksheet* ws = targetBook->insertSheet(std::move(copy), after->Index());
     ws->Activate();
     return ws;
@@ -125,8 +138,7 @@ Worksheet* Worksheet::CopyAfter(Worksheet* after) {
 Worksheet* Worksheet::CopyBefore(Worksheet* before) {
     if (!before) throw AutomationError(errc::kInvalidCall, "无效的参数：没有给出复制到哪个工作表之前。");
     Workbook* targetBook = before->Parent();
-    auto copy = sheet::copySheet(book_->data(), data(), targetBook->data());
-    copy->name = targetBook->GetSheets().Find(copy->name) ? targetBook->nextCopyName(data().name) : copy->name;
+    auto copy = namedCopy(*targetBook);
     Worksheet* ws = targetBook->insertSheet(std::move(copy), before->Index() - 1);
     ws->Activate();
     return ws;

@@ -1,6 +1,7 @@
 #pragma once
 // One worksheet of a workbook in the object model. The object stays valid after Delete;
 // every call then fails with an automation error instead of touching freed memory.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
     void detach() { data_ = nullptr; }
 
 private:
+    // A copy of this sheet for `targetBook`, named "name (2)" there when its name is taken.
+    std::unique_ptr<sheet::SheetData> namedCopy(Workbook& targetBook);
+
     Workbook* book_;
     sheet::SheetData* data_;
 };

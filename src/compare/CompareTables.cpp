@@ -106,9 +106,14 @@ void writeResultSheet(const TwoTablePlan& plan, const std::string& name, const s
     const int cols = std::max(1, plan.lastColumn);
     const int n = static_cast<int>(rows.size());
     Range a1 = added->GetRange("a1");
-    // Titles and rows go into text cells (the pasted formats replace the text format after).
-    if (titleRows + n > 0) a1.Resize(titleRows + n, cols).SetNumberFormat("@");
-    if (titleRows > 0) a1.Resize(titleRows, cols).SetValue(source.Cells(1, 1).Resize(titleRows, cols).Values());
+    // Table one's formats row for row; the formatted rows between the chosen rows and the
+    // footer's own formats go, so that the footer's formats come up under the rows.
+    source.Cells().Copy();
+    a1.PasteSpecial(xlPasteFormats, xlPasteSpecialOperationNone, false, false);
+    const long long surplus = static_cast<long long>(usedRows) - titleRows - n - footerRows;
+    if (surplus > 0) a1.Offset(titleRows + n, 0).Resize(static_cast<int>(surplus), 1).EntireRow().Delete();
+    // The values over them, each with its own type.
+    if (titleRows > 0) a1.PasteValues(source.Cells(1, 1).Resize(titleRows, cols).Values());
     for (int at = 0; at < n; at += kBlockRows) {
         const int count = std::min(kBlockRows, n - at);
         VariantArray block(count, cols);
@@ -116,18 +121,10 @@ void writeResultSheet(const TwoTablePlan& plan, const std::string& name, const s
             const int r = rows[static_cast<std::size_t>(at + i - 1)];
             for (int c = 1; c <= cols; ++c) block(i, c) = source.Cells(r, c).Value();
         }
-        a1.Offset(titleRows + at, 0).Resize(count, cols).SetValue(block);
+        a1.Offset(titleRows + at, 0).PasteValues(block);
     }
-    source.Cells().Copy();
-    a1.PasteSpecial(xlPasteFormats, xlPasteSpecialOperationNone, false, false);
-    // The formatted rows between the chosen rows and the footer's own formats go, so that the
-    // footer's formats come up under the rows with its values.
-    const long long surplus = static_cast<long long>(usedRows) - titleRows - n - footerRows;
-    if (surplus > 0) a1.Offset(titleRows + n, 0).Resize(static_cast<int>(surplus), 1).EntireRow().Delete();
     if (footerRows > 0)
-        a1.Offset(titleRows + n, 0)
-            .Resize(footerRows, cols)
-            .SetValue(source.Cells(usedRows - footerRows + 1, 1).Resize(footerRows, cols).Values());
+        a1.Offset(titleRows + n, 0).PasteValues(source.Cells(usedRows - footerRows + 1, 1).Resize(footerRows, cols).Values());
     added->CarryMergesWithRows(source, runs::resultRowSources(titleRows, rows, usedRows - footerRows + 1, footerRows));
     added->Activate();
     a1.Select();

@@ -12,9 +12,9 @@ namespace lorvane::extract {
 
 namespace {
 
-// Fills `target` (a new, empty sheet) with the values of the ticked columns: the source's
-// formats pasted and trimmed to the ticked columns, the text format on titles and data, the
-// title block shrunk to fit.
+// Fills `target` (a new, empty sheet) with the values of the ticked columns, each with its own
+// type, under the source's formats pasted and trimmed to the ticked columns; the title block
+// shrunk to fit.
 void writeValues(const ExtractPlan& plan, Worksheet& target) {
     Worksheet& src = *plan.sheet;
     const int t = plan.titleRows, C = plan.lastColumn, R = plan.lastRow;
@@ -26,9 +26,8 @@ void writeValues(const ExtractPlan& plan, Worksheet& target) {
     Range a1 = target.GetRange("a1");
     a1.PasteSpecial(xlPasteFormats, xlPasteSpecialOperationNone, false, false);
     deleteOtherColumns(target, C, plan.columns);
-    a1.Resize(R, n).SetNumberFormat("@");
     if (t > 0) {
-        a1.Resize(t, C).SetValue(titles);
+        a1.PasteValues(titles);
         a1.Resize(t, C).SetShrinkToFit(true);
     }
     // The data a column at a time: the same cells as one block, with a fraction of the memory
@@ -37,7 +36,7 @@ void writeValues(const ExtractPlan& plan, Worksheet& target) {
     for (int j = 1; j <= n; ++j) {
         const int c = plan.columns[j - 1];
         for (int m = 1; m <= R - t; ++m) data(m, 1) = src.Cells(t + m, c).Value();
-        a1.Offset(t, j - 1).Resize(R - t, 1).SetValue(data);
+        a1.Offset(t, j - 1).PasteValues(data);
     }
     a1.Select();
 }

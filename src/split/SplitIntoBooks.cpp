@@ -76,7 +76,7 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
             current = app.Workbooks().Add();
             Worksheet* first = current->GetSheets()(1);
             first->SetName(key.text);
-            writeKeySheet(plan, key, *first, FormatOrder::FormatsFirst, formats);
+            writeKeySheet(plan, key, *first, formats);
             current->SaveAs((outFolder / key.text).string(), xlOpenXMLWorkbook, xlNoChange);
             out.made.push_back(current->FullName());
             current->Close(true);

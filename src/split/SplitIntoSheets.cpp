@@ -44,7 +44,7 @@ runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, 
             if (progress) progress->working("“" + key.text + "”", static_cast<long long>(out.made.size()), static_cast<long long>(plan.keys.size()));
             Worksheet* added = sheets.AddAfter(sheets(sheets.Count()));
             added->SetName(key.text);
-            writeKeySheet(plan, key, *added, FormatOrder::TextFirst, formats);
+            writeKeySheet(plan, key, *added, formats);
             out.made.push_back(key.text);
         }
         formats.remove();

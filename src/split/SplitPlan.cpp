@@ -154,35 +154,21 @@ void MasterFormats::pasteInto(Worksheet& target, int k) const {
     if (below > 0) a1.Offset(titleRows + k, 0).Resize(static_cast<int>(below), 1).EntireRow().Delete();
 }
 
-void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target, FormatOrder order,
-                   const MasterFormats& formats) {
-    const runs::TableLayout& layout = plan.layout;
+void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target, const MasterFormats& formats) {
     Worksheet& master = *plan.master;
     const int k = static_cast<int>(key.rows.size());
-    const int titleRows = layout.titleRows, cols = layout.maxColumns, footerRows = layout.footerRows;
+    const int titleRows = plan.layout.titleRows, cols = plan.layout.maxColumns;
 
     // The key's rows, read cell by cell.
     VariantArray block(k, cols);
     for (int m = 1; m <= k; ++m)
         for (int c = 1; c <= cols; ++c) block(m, c) = master.Cells(key.rows[m - 1], c).Value();
 
-    // The text format covers the rows of the used range that stay on the sheet: titles and data,
-    // and for split workbooks (where it outlasts the master's formats) the footer rows that
-    // come up under them. Values written into it become texts.
     Range a1 = target.GetRange("a1");
-    auto textFormat = [&](int rows) {
-        if (int upper = std::min(plan.usedRows, rows); upper >= 1) a1.Resize(upper, cols).SetNumberFormat("@");
-    };
-    if (order == FormatOrder::FormatsFirst) {
-        formats.pasteInto(target, k);
-        textFormat(titleRows + k + (plan.footerTaken ? footerRows : 0));
-    } else {
-        textFormat(titleRows + k);
-    }
-    if (plan.titles.rows() > 0) a1.Resize(plan.titles.rows(), cols).SetValue(plan.titles);
-    if (k > 0) a1.Offset(titleRows, 0).Resize(k, cols).SetValue(block);
-    if (order == FormatOrder::TextFirst) formats.pasteInto(target, k);
-    if (plan.footerTaken) a1.Offset(titleRows + k, 0).Resize(footerRows, cols).SetValue(plan.footer);
+    formats.pasteInto(target, k);
+    if (plan.titles.rows() > 0) a1.PasteValues(plan.titles);
+    if (k > 0) a1.Offset(titleRows, 0).PasteValues(block);
+    if (plan.footerTaken) a1.Offset(titleRows + k, 0).PasteValues(plan.footer);
     target.CarryMergesWithRows(master, runs::resultRowSources(titleRows, key.rows, plan.usedRows - footerRows + 1,
                                                               plan.footerTaken ? footerRows : 0));
     a1.Select();

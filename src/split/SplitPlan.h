@@ -32,10 +32,6 @@ struct SplitPlan : runs::MeasuredTable {
 // among the keys and a visible sheet left after the deletions. Never throws. Returns the message of the first refusal, or nothing with `plan` filled.
 std::optional<std::string> planSplit(const SplitRequest& request, Workbook& source, NameUse use, SplitPlan& plan);
 
-// Where the text number format goes relative to the master's formats: before them (split into
-// sheets: the formats replace it) or after them (split into workbooks: it stays).
-enum class FormatOrder { TextFirst, FormatsFirst };
-
 // The master's formats, row for row, as each key's sheet receives them: pasted from the whole
 // master sheet and then cut below the key's rows. With many keys, pasting the whole master for
 // each one costs (keys x master rows); a hidden copy of the master's formats without the middle
@@ -60,9 +56,9 @@ private:
     int cut_ = 0;  // rows already taken out of the copy
 };
 
-// Fills `target` (a new, empty sheet) for one key: the title rows, the key's rows, the master's
-// formats row for row, then the footer when taken, and removes the formatted rows below.
-void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target, FormatOrder order,
-                   const MasterFormats& formats);
+// Fills `target` (a new, empty sheet) for one key: the master's formats row for row without
+// the formatted rows below the key's rows, then the title rows, the key's rows and the footer
+// when taken, every value with its own type.
+void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target, const MasterFormats& formats);
 
 }  // namespace lorvane::split

@@ -389,4 +389,139 @@ void carryTables(const SheetData& source, const BookData& fromBook, const BookDa
     }
 }
 
+namespace {
+
+constexpr std::string_view kCtChart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+
+bool carriedAlong(const Relationship& rel) {
+    return !rel.external && (relTypeIs(rel.type, "drawing") || relTypeIs(rel.type, "vmlDrawing") || relTypeIs(rel.type, "comments"));
+}
+
+// Carries parts into a copy's package by the names they have in the source, each once.
+class PartCarrier {
+public:
+    PartCarrier(const SheetPackage& source, const BookData& fromBook, SheetPackage& copy)
+        : source_(source), pkg_(fromBook.package.get()), copy_(copy) {
+        own_ = pkg_ && source.owner == pkg_->id && !source.partName.empty();
+    }
+
+    // The part `key` and what it leads to; false when the source has no such part.
+    bool carry(const std::string& key) {
+        if (copy_.carriedParts.count(key)) return true;
+        SheetPackage::CarriedPart part;
+        std::vector<Relationship> rels;
+        if (auto it = source_.carriedParts.find(key); it != source_.carriedParts.end()) {
+            part.contentType = it->second.contentType;
+            part.data = it->second.data;
+            rels = it->second.rels;
+        } else if (own_) {
+            auto raw = pkg_->raw.find(key);
+            if (raw == pkg_->raw.end()) return false;
+            part.contentType = pkg_->contentTypes.typeOf(key);
+            part.data = raw->second;
+            if (auto r = pkg_->raw.find(relsPathFor(key)); r != pkg_->raw.end()) {
+                try {
+                    rels = parseRelationships(r->second, r->first);
+                } catch (const AutomationError&) {
+                    return false;  // a part whose links cannot be read cannot be carried whole
+                }
+            }
+        } else {
+            return false;
+        }
+        // Placed before what it leads to: a part reached twice is carried once.
+        copy_.carriedParts.emplace(key, std::move(part));
+        std::vector<Relationship> kept;
+        for (Relationship& r : rels) {
+            if (!r.external) {
+                std::string nested = resolveTarget(key, r.target);
+                if (!carry(nested)) continue;
+                r.target = "/" + nested;
+            }
+            kept.push_back(std::move(r));
+        }
+        copy_.carriedParts[key].rels = std::move(kept);
+        return true;
+    }
+
+    // The part a relationship of the source sheet points at, by its name in the source.
+    std::string keyOf(const Relationship& rel) const { return resolveTarget(own_ ? source_.partName : std::string(), rel.target); }
+
+private:
+    const SheetPackage& source_;
+    const BookPackage* pkg_;
+    SheetPackage& copy_;
+    bool own_ = false;
+};
+
+void setNodeText(XmlNode& n, std::string text) {
+    n.children.clear();
+    XmlNode t;
+    t.text = std::move(text);
+    n.children.push_back(std::move(t));
+}
+
+bool renameInFormulas(XmlNode& n, const std::string& from, const std::string& to) {
+    bool changed = false;
+    for (XmlNode& c : n.children) {
+        if (c.name.empty()) continue;
+        if (c.local() == "f") {
+            std::string text = c.textContent();
+            if (renameSheetReferences(text, from, to)) {
+                setNodeText(c, std::move(text));
+                changed = true;
+            }
+        } else {
+            changed = renameInFormulas(c, from, to) || changed;
+        }
+    }
+    return changed;
+}
+
+void renameInChart(std::string& data, const std::string& part, const std::string& from, const std::string& to) {
+    const bool plainName = from.find_first_of("&<>'\"") == std::string::npos;
+    if (plainName && data.find(from) == std::string::npos) return;
+    try {
+        XmlNode root = parseXmlTree(data, part);
+        if (!renameInFormulas(root, from, to)) return;
+        std::string out(kXmlDeclaration);
+        writeXmlNode(out, root);
+        data = std::move(out);
+    } catch (const AutomationError&) {
+        // A chart we cannot read keeps its references; its cached values still show.
+    }
+}
+
+}  // namespace
+
+void carryDrawingsAndComments(const SheetData& source, const BookData& fromBook, SheetPackage& copy) {
+    copy.carriedParts.clear();
+    if (!source.package) return;
+    PartCarrier carrier(*source.package, fromBook, copy);
+    for (Relationship& rel : copy.rels) {
+        if (!carriedAlong(rel)) continue;
+        std::string key = carrier.keyOf(rel);
+        if (carrier.carry(key)) rel.target = "/" + key;
+    }
+}
+
+std::string carriedKey(const SheetPackage& copy, const Relationship& rel) {
+    if (rel.external || rel.target.empty() || rel.target[0] != '/') return {};
+    std::string key = rel.target.substr(1);
+    return copy.carriedParts.count(key) ? key : std::string();
+}
+
+void renameSheetInCharts(SheetPackage& copy, const std::string& from, const std::string& to) {
+    for (auto& [name, part] : copy.carriedParts)
+        if (part.contentType == kCtChart) renameInChart(part.data, name, from, to);
+}
+
+void renameSheetInCharts(BookData& book, const std::string& from, const std::string& to) {
+    if (BookPackage* pkg = book.package.get())
+        for (auto& [name, data] : pkg->raw)
+            if (pkg->contentTypes.typeOf(name) == kCtChart) renameInChart(data, name, from, to);
+    for (auto& s : book.sheets)
+        if (s->package) renameSheetInCharts(*s->package, from, to);
+}
+
 }  // namespace lorvane::sheet

@@ -113,6 +113,16 @@ struct SheetPackage {
     // The tables of a copy (owner 0), by the relationship id its tableParts name: each is written
     // as a new table part of the workbook the copy is saved in.
     std::map<std::string, std::string> carriedTables;
+    // The drawings (pictures, charts, shapes), comments and note shapes of a copy, with every part
+    // they lead to, by the name each part had where it was read. Relationships name a carried
+    // part by that name as an absolute target ("/xl/drawings/drawing1.xml"); each is written as a
+    // new part of the workbook the copy is saved in.
+    struct CarriedPart {
+        std::string contentType;
+        std::string data;
+        std::vector<Relationship> rels;
+    };
+    std::map<std::string, CarriedPart> carriedParts;
     // Values as read, to tell whether the engine changed them.
     double readDefaultRowHeight = 0;
     int readActiveRow = 1, readActiveColumn = 1;

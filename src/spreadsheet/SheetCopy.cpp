@@ -10,13 +10,27 @@
 namespace lorvane::sheet {
 
 std::uint32_t StyleMapper::map(std::uint32_t style) {
-    if (&from_ == &to_ || style == 0) return style;
-    if (style >= cache_.size()) cache_.resize(from_.styles.size(), 0);
-    if (cache_[style] == 0) cache_[style] = to_.styles.intern(from_.styles.at(style));
+    if (&from_ == &to_) return style;
+    if (style >= cache_.size()) cache_.resize(from_.styles.size(), kUnmapped);
+    if (cache_[style] == kUnmapped) cache_[style] = to_.styles.intern(from_.styles.at(style));
     return cache_[style];
 }
 
 namespace {
+
+bool holdsNothing(const BookData& book) {
+    for (const auto& s : book.sheets)
+        if (s->rowCount() > 0 || s->columnRecordCount() > 0 || !s->merges.empty()) return false;
+    return book.styles.size() == 1;
+}
+
+// A workbook made in memory that holds nothing yet takes the default format of the first
+// workbook whose formats it receives, as a copy of that workbook's sheet would: the values
+// written next to the copied cells then look like them, not like the engine's own default.
+void adoptDefaultFormat(const BookData& from, BookData& to) {
+    if (&from == &to || to.package || from.styles.at(0) == to.styles.at(0) || !holdsNothing(to)) return;
+    to.styles.setDefault(from.styles.at(0));
+}
 
 // The value part of a cell carried into another place: texts and formulas re-homed.
 void carryValue(const BookData& fromBook, const Cell& src, BookData& toBook, Cell& dst, int dRow, int dCol, bool results) {
@@ -109,6 +123,7 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
     const CellRect dest{destRow, destCol, std::min(kMaxRows, src.row2 + dRow), std::min(kMaxColumns, src.col2 + dCol)};
     const bool formats = parts & CopyFormats, values = parts & CopyValues;
     const bool results = (parts & CopyResults) == CopyResults;
+    if (formats) adoptDefaultFormat(fromBook, toBook);
     StyleMapper styles(fromBook, toBook);
 
     // Copying a block over itself: read the source from a snapshot of its rows.
@@ -151,9 +166,9 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
             if (sc > kMaxColumns && tc > kMaxColumns) break;
             Cell cell;
             if (sc < tc) {  // only in the source
-                if (!((values && s->holdsValue()) || (formats && s->style != 0))) { ++s; continue; }
-                cell.col = static_cast<std::uint16_t>(sc);
                 cell.style = formats ? styles.map(s->style) : inheritedStyle(to, tr, sc);
+                if (!((values && s->holdsValue()) || (formats && cell.style != 0))) { ++s; continue; }
+                cell.col = static_cast<std::uint16_t>(sc);
                 if (values) carryValue(fromBook, *s, toBook, cell, dRow, dCol, results);
                 ++s;
             } else if (tc < sc) {  // only in the target: takes the source's row/column format, loses its value
@@ -177,6 +192,7 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
 void copyFormatsLeavingOutRows(const BookData& fromBook, const SheetData& from, BookData& toBook, SheetData& to,
                                int at, int count) {
     const CellRect whole{1, 1, kMaxRows, kMaxColumns};
+    adoptDefaultFormat(fromBook, toBook);
     StyleMapper styles(fromBook, toBook);
     copyRowAndColumnFormats(from, whole, to, 0, 0, styles);
     copyMerges(from, whole, to, whole, 0, 0);
@@ -185,16 +201,15 @@ void copyFormatsLeavingOutRows(const BookData& fromBook, const SheetData& from, 
         const RowData* rd = from.row(r);
         if (!rd) continue;
         std::size_t styled = 0;
-        for (const Cell& c : rd->cells) styled += c.style != 0;
+        for (const Cell& c : rd->cells) styled += styles.map(c.style) != 0;
         if (styled == 0) continue;
         std::vector<Cell>& cells = to.rowForWrite(r).cells;
         cells.reserve(styled);
         for (const Cell& c : rd->cells) {
-            if (c.style == 0) continue;
             Cell cell;
             cell.col = c.col;
             cell.style = styles.map(c.style);
-            cells.push_back(cell);
+            if (cell.style != 0) cells.push_back(cell);
         }
     }
     to.deleteRows(at, count);

@@ -9,15 +9,18 @@
 namespace lorvane::sheet {
 
 // Maps format indices of one workbook to equal formats of another (identity within one book).
+// The default format too: a cell in the source's default looks the same in the target, whose
+// default may be another font.
 class StyleMapper {
 public:
     StyleMapper(const BookData& from, BookData& to) : from_(from), to_(to) {}
     std::uint32_t map(std::uint32_t style);
 
 private:
+    static constexpr std::uint32_t kUnmapped = 0xFFFFFFFFu;
     const BookData& from_;
     BookData& to_;
-    std::vector<std::uint32_t> cache_;  // by source index; 0 = not mapped yet (index 0 maps to 0)
+    std::vector<std::uint32_t> cache_;  // by source index
 };
 
 // CopyResults: values only, formulas replaced by their cached results.

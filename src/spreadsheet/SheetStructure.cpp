@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "base/AutomationError.h"
+#include "spreadsheet/CopiedFeatures.h"
 #include "spreadsheet/Package.h"
 
 namespace lorvane::sheet {
@@ -158,14 +159,11 @@ public:
         SheetPackage& kept = *sheet_.package;
         moveElements(kept);
         BookPackage* pkg = book_.package.get();
-        if (pkg && kept.owner == pkg->id && !kept.partName.empty()) {
-            moveRelatedParts(*pkg, kept);
-            if (!droppedRels_.empty()) detachRelationships(kept);
-        } else if (!kept.carriedTables.empty()) {
-            moveCarriedTables(kept);
-            if (!droppedRels_.empty()) detachRelationships(kept);
-        }
-        if (pkg) shiftCharts(*pkg);
+        const bool own = pkg && kept.owner == pkg->id && !kept.partName.empty();
+        moveRelatedParts(own ? pkg : nullptr, kept);
+        if (!own) moveCarriedTables(kept);
+        if (!droppedRels_.empty()) detachRelationships(kept);
+        shiftCharts(pkg);
     }
 
 private:
@@ -345,23 +343,30 @@ private:
 
     // ---- Parts the sheet points at ----
 
-    void moveRelatedParts(BookPackage& pkg, SheetPackage& kept) {
+    // The parts of a sheet read from the file (`pkg`), or those a copy carries (`pkg` null).
+    void moveRelatedParts(BookPackage* pkg, SheetPackage& kept) {
         for (const Relationship& rel : kept.rels) {
             if (rel.external) continue;
-            std::string part = resolveTarget(kept.partName, rel.target);
-            auto it = pkg.raw.find(part);
-            if (it == pkg.raw.end()) continue;
+            std::string part;
+            std::string* data = nullptr;
+            if (pkg) {
+                part = resolveTarget(kept.partName, rel.target);
+                if (auto it = pkg->raw.find(part); it != pkg->raw.end()) data = &it->second;
+            } else if (part = carriedKey(kept, rel); !part.empty()) {
+                data = &kept.carriedParts.at(part).data;
+            }
+            if (!data) continue;
             bool table = relTypeIs(rel.type, "table"), comments = relTypeIs(rel.type, "comments");
             bool drawing = relTypeIs(rel.type, "drawing"), vml = relTypeIs(rel.type, "vmlDrawing");
             bool threaded = relTypeIs(rel.type, "threadedComment");
             if (!table && !comments && !drawing && !vml && !threaded) continue;
             if (vml) {
-                moveVml(it->second, part);
+                moveVml(*data, part);
                 continue;
             }
             bool keep = true;
             try {
-                XmlNode root = parseXmlTree(it->second, part);
+                XmlNode root = parseXmlTree(*data, part);
                 bool changed = false;
                 if (table) keep = moveTable(root, changed);
                 else if (comments || threaded) changed = moveComments(root);
@@ -369,7 +374,7 @@ private:
                 if (keep && changed) {
                     std::string out(kXmlDeclaration);
                     writeXmlNode(out, root);
-                    it->second = std::move(out);
+                    *data = std::move(out);
                 }
             } catch (const AutomationError&) {
                 keep = false;  // a part we cannot read cannot be moved: it goes
@@ -746,21 +751,29 @@ private:
 
     // ---- Charts ----
 
-    // Series and label references of every chart that name the edited sheet.
-    void shiftCharts(BookPackage& pkg) {
-        for (auto& [name, data] : pkg.raw) {
-            if (pkg.contentTypes.typeOf(name) != kCtChart) continue;
-            bool plainName = sheet_.name.find_first_of("&<>'\"") == std::string::npos;
-            if (plainName && data.find(sheet_.name) == std::string::npos) continue;
-            try {
-                XmlNode root = parseXmlTree(data, name);
-                if (!shiftFormulaTexts(root, sheet_.name, false, e_)) continue;
-                std::string out(kXmlDeclaration);
-                writeXmlNode(out, root);
-                data = std::move(out);
-            } catch (const AutomationError&) {
-                // A chart we cannot read keeps its references; its cached values still show.
-            }
+    // Series and label references of every chart that names the edited sheet: the file's and
+    // those the workbook's sheet copies carry.
+    void shiftCharts(BookPackage* pkg) {
+        if (pkg)
+            for (auto& [name, data] : pkg->raw)
+                if (pkg->contentTypes.typeOf(name) == kCtChart) shiftChart(data, name);
+        for (auto& s : book_.sheets)
+            if (s->package)
+                for (auto& [name, part] : s->package->carriedParts)
+                    if (part.contentType == kCtChart) shiftChart(part.data, name);
+    }
+
+    void shiftChart(std::string& data, const std::string& name) {
+        bool plainName = sheet_.name.find_first_of("&<>'\"") == std::string::npos;
+        if (plainName && data.find(sheet_.name) == std::string::npos) return;
+        try {
+            XmlNode root = parseXmlTree(data, name);
+            if (!shiftFormulaTexts(root, sheet_.name, false, e_)) return;
+            std::string out(kXmlDeclaration);
+            writeXmlNode(out, root);
+            data = std::move(out);
+        } catch (const AutomationError&) {
+            // A chart we cannot read keeps its references; its cached values still show.
         }
     }
 

@@ -233,7 +233,7 @@ std::shared_ptr<SheetPackage> copiedSheetPackage(const SheetData& source, const 
     if (!source.package) return nullptr;
     auto copy = std::make_shared<SheetPackage>(*source.package);
     // A copy is a new sheet: it gets its own part, relationship id and sheet id when written, and
-    // the parts the original points at (drawings, tables, comments) stay with the original.
+    // copies of the parts the original points at (drawings, tables, comments).
     copy->owner = 0;
     copy->partName.clear();
     copy->relId.clear();
@@ -244,6 +244,7 @@ std::shared_ptr<SheetPackage> copiedSheetPackage(const SheetData& source, const 
     copy->rawPart.clear();
     // Its tables come along as tables of its own; conditional formats keep their looks.
     carryTables(source, from, to, *copy);
+    carryDrawingsAndComments(source, from, *copy);
     if (&from != &to) {
         remapConditionalFormats(*copy, from, to);
         for (auto& [key, extra] : copy->cellExtras) extra.cellAttrs.clear();

@@ -8,6 +8,7 @@
 #include "base/AutomationError.h"
 #include "base/SheetNameRules.h"
 #include "spreadsheet/BookData.h"
+#include "spreadsheet/CopiedFeatures.h"
 #include "spreadsheet/Package.h"
 #include "spreadsheet/ParallelFor.h"
 #include "spreadsheet/ZipArchive.h"
@@ -42,6 +43,22 @@ std::string nextFree(const std::string& prefix, const std::string& suffix, int& 
         std::string candidate = prefix + std::to_string(counter++) + suffix;
         if (!taken(candidate)) return candidate;
     }
+}
+
+// A new name for a part carried by a copy, in the folder and with the extension of its name
+// where it was read, numbered after the parts already there ("xl/media/image1.png" -> image3.png).
+std::string carriedPartName(const std::string& key, std::map<std::string, int>& counters,
+                            const std::unordered_set<std::string>& usedParts) {
+    const auto slash = key.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : key.substr(0, slash + 1);
+    std::string file = key.substr(folder.size());
+    const auto dot = file.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+    std::string stem = file.substr(0, file.size() - ext.size());
+    while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
+    if (stem.empty()) stem = "part";
+    return nextFree(folder + stem, ext, counters.try_emplace(folder + stem + ext, 1).first->second,
+                    [&](const std::string& n) { return usedParts.count(n) > 0; });
 }
 
 // Workbook children in the schema's order; -1 for elements that may stand anywhere.
@@ -220,6 +237,14 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
     std::unordered_set<unsigned> claimedIds;
     int partCounter = 1, relCounter = 1, tableCounter = 1;
     std::vector<std::pair<std::string, const std::string*>> carriedParts;  // tables of copies, by new part name
+    // Drawings, comments and what they lead to, carried by copies: new name, part, its relationships.
+    struct CarriedOut {
+        std::string name;
+        const SheetPackage::CarriedPart* part;
+        std::vector<Relationship> rels;
+    };
+    std::vector<CarriedOut> carriedOut;
+    std::map<std::string, int> carriedCounters;
     for (const auto& s : book.sheets) {
         SheetPlan p;
         p.sheet = s.get();
@@ -244,10 +269,28 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
             p.relId = nextFree("rId", "", relCounter, [&](const std::string& n) { return usedRelIds.count(n) > 0; });
             usedRelIds.insert(p.relId);
             if (kp) {
-                // A copy keeps its links to the outside world, not the parts it pointed at.
+                // A copy's parts are written anew, each once however often it is reached.
+                std::map<std::string, std::string> placed;  // carried name -> new part
+                std::function<std::string(const std::string&)> place = [&](const std::string& key) {
+                    if (auto it = placed.find(key); it != placed.end()) return it->second;
+                    std::string name = carriedPartName(key, carriedCounters, usedParts);
+                    usedParts.insert(name);
+                    placed[key] = name;
+                    const SheetPackage::CarriedPart& part = kp->carriedParts.at(key);
+                    std::vector<Relationship> rels;
+                    for (Relationship r : part.rels) {
+                        if (std::string nested = carriedKey(*kp, r); !nested.empty()) r.target = relativeTarget(name, place(nested));
+                        rels.push_back(std::move(r));
+                    }
+                    carriedOut.push_back({name, &part, std::move(rels)});
+                    return name;
+                };
+                // A copy keeps its links to the outside world and the parts it carries.
                 for (const Relationship& rel : kp->rels) {
                     if (rel.external) {
                         p.rels.push_back(rel);
+                    } else if (std::string key = carriedKey(*kp, rel); !key.empty()) {
+                        p.rels.push_back({rel.id, rel.type, relativeTarget(p.part, place(key)), false});
                     } else if (auto table = kp->carriedTables.find(rel.id); table != kp->carriedTables.end()) {
                         // Its own tables: new parts under the relationship ids its tableParts name.
                         std::string part = nextFree("xl/tables/table", ".xml", tableCounter,
@@ -312,6 +355,10 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
         else if (!p.rels.empty()) generated[relsPathFor(p.part)] = writeRelationships(p.rels);
     }
     for (const auto& [part, xml] : carriedParts) generated[part] = *xml;
+    for (const CarriedOut& c : carriedOut) {
+        generated[c.name] = c.part->data;
+        if (!c.rels.empty()) generated[relsPathFor(c.name)] = writeRelationships(c.rels);
+    }
     std::vector<std::size_t> cellsIn(plans.size(), 0);
     std::size_t cells = 0;
     for (std::size_t i : sheetsToWrite) cells += cellsIn[i] = plans[i].sheet->cellCount();
@@ -412,6 +459,8 @@ void writeXlsxPackage(const BookData& book, FileFormat format, const std::functi
         ct.setOverride(p.part, type);
     }
     for (const auto& [part, xml] : carriedParts) ct.setOverride(part, std::string(ns::kCtTable));
+    for (const CarriedOut& c : carriedOut)
+        if (!c.part->contentType.empty() && ct.typeOf(c.name) != c.part->contentType) ct.setOverride(c.name, c.part->contentType);
     ct.setOverride(stylesPart, std::string(ns::kCtStyles));
     ct.setOverride(sstPart, std::string(ns::kCtSharedStrings));
     if (pkg && !pkg->hadContentTypes) {

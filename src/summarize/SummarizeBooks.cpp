@@ -78,11 +78,10 @@ Workbook* writeResult(const SummarizeBooksSettings& s, Application& app, Collect
     Worksheet* summary = out->Worksheets()(1);
     summary->SetName("汇总表");
     pasteFormatsFor(*c.firstSheet, *summary, layout, c.firstUsedRows, n);
-    summary->Cells().SetNumberFormat("@");
     // Each workbook's block goes to its place and is freed: the rows are never held twice.
     int at = 1;
     for (VariantArray& block : c.blocks) {
-        summary->Cells(at, 1).Resize(block.rows(), block.cols()).SetValue(block);
+        summary->Cells(at, 1).PasteValues(block);
         at += block.rows();
         block = VariantArray();
     }

@@ -100,8 +100,7 @@ void writeSummary(const SummarizeSheetsPlan& plan, Application& app, Workbook& b
     Worksheet* first = plan.sheets.front().sheet;
     const int n = plan.rows;
     pasteFormatsFor(*first, *summary, layout, plan.firstUsedRows, n);
-    summary->Cells().SetNumberFormat("@");
-    summary->GetRange("a1").Resize(n, plan.columns).SetValue(block);
+    summary->GetRange("a1").PasteValues(block);
     placeFooter(*first, *summary, layout, plan.firstUsedRows, n);
     carryFirstSheetMerges(*first, *summary, layout, plan.firstUsedRows, plan.sheets.front().lastRow, n);
     // The data rows, whether or not the footer stayed below them.

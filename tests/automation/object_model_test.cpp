@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "automation/Application.h"
 #include "base/AutomationError.h"
@@ -133,6 +134,34 @@ TEST_F(ObjectModel, TextFormattedCellsStoreWhatIsWrittenAsText) {
     ws->Cells(500, 6).SetValue(42);
     EXPECT_EQ(ws->Cells(500, 6).Value(), Variant("42"));
     EXPECT_EQ(book->data().sheets[0]->cellCount(), 5u);  // no million cells for a column format
+    // A paste of values keeps each value's type, in text cells too.
+    ws->GetRange("A2").Resize(1, 4).SetNumberFormat("@");
+    ws->GetRange("A2").PasteValues(row);
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(ws->Cells(2, c).Value(), row(1, c)) << c;
+}
+
+// A cell in the source's default format looks the same in another workbook, whose default is
+// another font: mapped like any format, and taken over by a workbook that holds nothing yet.
+TEST_F(ObjectModel, TheSourcesDefaultFormatSurvivesCopiesIntoOtherWorkbooks) {
+    sheet::CellFormat normal;
+    normal.font.name = "Arial";
+    normal.font.size = 10;
+    book->data().styles.setDefault(normal);
+    ws->Cells(1, 1).SetValue(7);
+    Workbook* used = app->Workbooks().Add();
+    used->Worksheets().Item(1)->Cells(9, 9).SetValue("已有内容");
+    Worksheet* copied = ws->CopyAfter(used->Worksheets().Item(1));
+    Worksheet* fresh = app->Workbooks().Add()->Worksheets().Item(1);
+    ws->Cells().Copy();
+    fresh->GetRange("a1").PasteSpecial(xlPasteFormats);
+    fresh->Cells(1, 1).SetValue(7);
+    fresh->Cells(5, 5).SetValue(8);  // written beside the pasted cells
+    for (auto [w, row, col] : {std::tuple{copied, 1, 1}, {fresh, 1, 1}, {fresh, 5, 5}}) {
+        const sheet::Font& font = w->Parent()->data().styles.at(w->data().styleAt(row, col)).font;
+        EXPECT_EQ(font.name, "Arial") << w->Name() << row;
+        EXPECT_EQ(font.size, 10);
+    }
+    EXPECT_EQ(used->data().styles.at(0).font.name, "等线");  // a workbook with contents keeps its own default
 }
 
 TEST_F(ObjectModel, NumberAndTextKeysStayDistinctThroughCells) {

@@ -57,13 +57,11 @@ TEST_F(ExtractRun, ValuesOfTwoTickedColumnsIntoTheSameWorkbook) {
     EXPECT_EQ(result->UsedRange().rect().row2, 100);
     for (int r = 1; r <= 100; ++r)
         for (int c = 3; c <= 6; ++c) ASSERT_TRUE(result->Cells(r, c).Value().isEmpty()) << r << "," << c;
-    // The source's formats move with the ticked column, except the number format: text on the
-    // titles and every data row, and nothing below.
+    // The source's formats move with the ticked column; the values keep their types.
     EXPECT_EQ(result->Cells(50, 2).HorizontalAlignment(), xlCenter);
     EXPECT_NE(result->Cells(50, 1).HorizontalAlignment(), xlCenter);
-    EXPECT_EQ(result->GetRange("A1:B100").NumberFormat(), "@");
-    EXPECT_NE(result->Cells(101, 1).NumberFormat(), "@");
-    EXPECT_TRUE(result->Cells(2, 1).Value().isText());
+    EXPECT_EQ(result->Cells(50, 2).NumberFormat(), "0.00");
+    EXPECT_EQ(result->Cells(2, 1).Value(), Variant(22));
     EXPECT_TRUE(result->GetRange("A1:B1").ShrinkToFit());
     EXPECT_FALSE(result->Cells(2, 1).ShrinkToFit());
     EXPECT_EQ(app->ActiveSheet(), result);

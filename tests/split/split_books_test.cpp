@@ -90,8 +90,8 @@ TEST_F(SplitBooks, OneWorkbookPerKeyInTheFolder分表) {
     Opened first = open("张三.xlsx");
     EXPECT_EQ(namesOf(first.book), std::vector<std::string>{"张三"});
     EXPECT_EQ(texts(first.sheet(), 3), (Texts{{"部门", "姓名", "金额"}, {"张三", "甲", "10"}, {"张三", "丙", "30"}}));
-    // The text format comes after the master's formats here, so it stays on the block.
-    EXPECT_EQ(first.sheet()->Cells(2, 3).NumberFormat(), "@");
+    EXPECT_EQ(first.sheet()->Cells(2, 3).NumberFormat(), "0.00");
+    EXPECT_EQ(first.sheet()->Cells(2, 3).Value(), Variant(10));
     EXPECT_EQ(first.sheet()->Columns(2).ColumnWidth(), 20);
 
     EXPECT_FALSE(book->isOpen());  // closed without saving

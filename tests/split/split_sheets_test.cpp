@@ -50,8 +50,7 @@ TEST_F(SplitSheets, KeysInFirstSeenOrderAppendedAfterTheLastSheet) {
     EXPECT_EQ(texts(book->Worksheets()("B"), 3), (Texts{{"部门", "姓名", "金额"}, {"B", "甲", "10"}, {"B", "丙", "30"}}));
     EXPECT_EQ(texts(book->Worksheets()("A"), 3), (Texts{{"部门", "姓名", "金额"}, {"A", "乙", "20"}}));
     EXPECT_EQ(texts(book->Worksheets()("C"), 3), (Texts{{"部门", "姓名", "金额"}, {"C", "丁", "40"}}));
-    // Written into text-formatted cells, numbers arrive as texts.
-    EXPECT_TRUE(book->Worksheets()("B")->Cells(2, 3).Value().isText());
+    EXPECT_EQ(book->Worksheets()("B")->Cells(2, 3).Value(), Variant(10));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{kDone});
     EXPECT_EQ(app->ActiveSheet(), master);
     EXPECT_FALSE(book->Saved());
@@ -74,7 +73,7 @@ TEST_F(SplitSheets, WithoutTitleRowsTheColumnsComeFromRows1To10) {
     master->Cells(11, 7).SetValue("G11");
     ASSERT_TRUE(run(request("A", "0")).ok());
     Worksheet* odd = book->Worksheets()("单");
-    EXPECT_EQ(odd->Cells(1, 2).Value(), Variant("1"));  // no title: the first row is data
+    EXPECT_EQ(odd->Cells(1, 2).Value(), Variant(1));  // no title: the first row is data
     EXPECT_EQ(odd->Cells(3, 5).Value(), Variant("E5"));
     EXPECT_EQ(odd->Cells(6, 7).Value(), Variant());  // column G lies beyond the columns found
     EXPECT_EQ(odd->UsedRange().rect().col2, 5);
@@ -287,7 +286,7 @@ TEST_F(SplitSheets, KeysNamedLikeAutomaticSheetNamesEachGetTheirSheet) {
         runs::RunOutcome out = run(request("A", "1"));
         ASSERT_TRUE(out.ok()) << out.message;
         EXPECT_EQ(sheetNames(), (std::vector<std::string>{"总表", keys[0], keys[1], keys[2]}));
-        EXPECT_EQ(book->Worksheets()(keys[2])->Cells(2, 2).Value(), Variant("11"));
+        EXPECT_EQ(book->Worksheets()(keys[2])->Cells(2, 2).Value(), Variant(11));
         expectSettled();
     }
 }
@@ -355,9 +354,8 @@ TEST_F(SplitSheets, ResultRowsCarryTheMastersFormatsRowForRow) {
     EXPECT_EQ(a->GetRange("A1").HorizontalAlignment(), xlCenter);
     EXPECT_EQ(a->Rows(1).RowHeight(), 30);
     EXPECT_EQ(a->Columns(2).ColumnWidth(), 20);
-    // The master's number format replaces the text format, over values written as text.
     EXPECT_EQ(a->Cells(3, 3).NumberFormat(), "#,##0.00");
-    EXPECT_EQ(a->Cells(3, 3).Value(), Variant("10"));
+    EXPECT_EQ(a->Cells(3, 3).Value(), Variant(10));
     // Formats follow the row position of the master, not the row the data came from.
     EXPECT_EQ(a->Cells(4, 1).Borders().LineStyle(), xlContinuous);
     EXPECT_EQ(a->Cells(4, 1).Value(), Variant("甲"));

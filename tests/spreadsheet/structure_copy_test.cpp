@@ -1,6 +1,7 @@
 // Sheet copies and format pastes carry the conditional formats and validations of what they
-// copy, and a copied table becomes a table of its own (new name, id, part). The workbook is
-// tests/spreadsheet/structure/features.xlsx.
+// copy; a copied table becomes a table of its own (new name, id, part), and a copied sheet's
+// drawings and comments parts of its own. The workbooks are tests/spreadsheet/structure/
+// features.xlsx and objects.xlsx.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "automation/CreateObject.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/LegacyXls.h"
+#include "spreadsheet/Package.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/ZipArchive.h"
 
@@ -222,6 +224,96 @@ TEST_F(StructureCopy, PastedFormatsCarryRulesAndValidations) {
     sheetNamed("数据")->Cells().Copy();
     target->Worksheets().Add()->GetRange("A1").PasteSpecial(xlPasteFormats);
     EXPECT_EQ(occurrences(saved(target, "again.xlsx")["xl/styles.xml"], "<dxf>"), occurrences(p2["xl/styles.xml"], "<dxf>"));
+}
+
+// objects.xlsx: a payroll with a picture at F1, a chart at G3 over C3:C8, comments on C4 and B6,
+// a conditional format on C3:C8 and a validation list on A3:A8.
+class ObjectsCopy : public StructureCopy {
+protected:
+    Workbook* objects = nullptr;
+    void SetUp() override {
+        StructureCopy::SetUp();
+        objects = app->Workbooks().Open((lorvane::testing::kStructureBooks / "objects.xlsx").string());
+    }
+
+    // The part related to `part` by a relationship of type `type` (its last segment).
+    static std::string related(const Parts& parts, const std::string& part, const std::string& type) {
+        auto rels = parts.find(sheet::relsPathFor(part));
+        if (rels == parts.end()) return "";
+        for (const sheet::Relationship& r : sheet::parseRelationships(rels->second, rels->first))
+            if (!r.external && sheet::relTypeIs(r.type, type)) return sheet::resolveTarget(part, r.target);
+        return "";
+    }
+
+    // Every part of a saved package has a content type.
+    static void expectTyped(const Parts& parts) {
+        sheet::ContentTypes ct = sheet::parseContentTypes(parts.at("[Content_Types].xml"));
+        for (const auto& [name, data] : parts)
+            if (name != "[Content_Types].xml") EXPECT_FALSE(ct.typeOf(name).empty()) << name;
+    }
+};
+
+// A sheet copied into a new workbook and trimmed, as the extraction by deleting columns and the
+// totals make theirs: its picture, chart and comments come along as parts of its own, follow
+// the deleted column, and the chart plots the copy; the source keeps its own.
+TEST_F(ObjectsCopy, ACopyIntoANewWorkbookKeepsItsPictureChartAndComments) {
+    Workbook* fresh = objects->Worksheets().Item("总表")->Copy();
+    Worksheet* ws = fresh->Worksheets().Item(1);
+    ws->SetName("总表提取表");
+    ws->Columns(2).Delete();
+    Parts parts = saved(fresh, "copy.xlsx");
+    expectTyped(parts);
+    const std::string sheetName = sheetPart(parts, "总表提取表");
+    const std::string drawing = related(parts, sheetName, "drawing");
+    ASSERT_TRUE(parts.count(drawing)) << drawing;
+    const std::string& d = parts[drawing];
+    EXPECT_TRUE(has(d, "<col>4</col>")) << d;  // the picture: F1 -> E1
+    EXPECT_TRUE(has(d, "<col>5</col>"));        // the chart: G3 -> F3
+    const std::string image = related(parts, drawing, "image"), chart = related(parts, drawing, "chart");
+    EXPECT_TRUE(parts.count(image)) << image;
+    ASSERT_TRUE(parts.count(chart)) << chart;
+    EXPECT_TRUE(has(parts[chart], "总表提取表!$B$3:$B$8")) << parts[chart];
+    EXPECT_FALSE(has(parts[chart], "'总表'!"));
+    const std::string comments = related(parts, sheetName, "comments");
+    ASSERT_TRUE(parts.count(comments)) << comments;
+    EXPECT_TRUE(has(parts[comments], "ref=\"B4\"")) << parts[comments];
+    EXPECT_FALSE(has(parts[comments], "新员工"));  // its column went
+    EXPECT_TRUE(parts.count(related(parts, sheetName, "vmlDrawing")));
+    EXPECT_TRUE(has(parts[sheetName], "<legacyDrawing"));
+
+    Parts source = saved(objects, "source.xlsx");
+    const std::string own = sheetPart(source, "总表");
+    EXPECT_TRUE(has(source[related(source, own, "comments")], "新员工"));
+    EXPECT_TRUE(has(source[related(source, related(source, own, "drawing"), "chart")], "'总表'!$C$3:$C$8"));
+}
+
+// Within the workbook the copy gets parts of its own beside the original's; a renamed sheet's
+// charts follow its name.
+TEST_F(ObjectsCopy, ACopyWithinTheWorkbookHasPartsOfItsOwn) {
+    Worksheet* copy = objects->Worksheets().Item("总表")->CopyAfter(objects->Worksheets().Item("总表"));
+    copy->Rows(3).Delete();
+    objects->Worksheets().Item("总表")->SetName("工资");
+    Parts parts = saved(objects, "within.xlsx");
+    expectTyped(parts);
+    const std::string a = sheetPart(parts, "工资"), b = sheetPart(parts, "总表 (2)");
+    for (const char* type : {"drawing", "comments", "vmlDrawing"}) {
+        EXPECT_TRUE(parts.count(related(parts, b, type))) << type;
+        EXPECT_NE(related(parts, a, type), related(parts, b, type)) << type;
+    }
+    EXPECT_TRUE(has(parts[related(parts, b, "comments")], "ref=\"C3\""));
+    EXPECT_TRUE(has(parts[related(parts, a, "comments")], "ref=\"C4\""));
+    EXPECT_TRUE(has(parts[related(parts, related(parts, b, "drawing"), "chart")], "'总表 (2)'!$C$3:$C$7"));
+    EXPECT_TRUE(has(parts[related(parts, related(parts, a, "drawing"), "chart")], "工资!$C$3:$C$8"));
+}
+
+// The split's trimmed copy of a master's formats keeps the rules over the rows it keeps.
+TEST_F(ObjectsCopy, TrimmedFormatsKeepTheirRules) {
+    Worksheet* trimmed = objects->Worksheets().Add();
+    trimmed->PasteFormatsLeavingOutRows(*objects->Worksheets().Item("总表"), 5, 2);
+    Parts parts = saved(objects, "trimmed.xlsx");
+    const std::string& s = parts[sheetPart(parts, trimmed->Name())];
+    EXPECT_TRUE(has(s, "sqref=\"C3:C6\"")) << s;
+    EXPECT_TRUE(has(s, "sqref=\"A3:A6\""));
 }
 
 }  // namespace

@@ -254,8 +254,9 @@ TEST_F(WorkbookFileTest, CopiedSheetNeverSharesTheOriginalsParts) {
             std::string xml = z.read(name);
             drawings += xml.find("<drawing ") != std::string::npos;
         }
-    EXPECT_EQ(drawings, 1);  // only the original points at the drawing
+    EXPECT_EQ(drawings, 2);  // the original and the copy, each at a drawing of its own
     EXPECT_TRUE(z.has("xl/drawings/drawing1.xml"));
+    EXPECT_TRUE(z.has("xl/drawings/drawing2.xml"));
     auto back = readWorkbookFile(path("copy.xlsx"));
     ASSERT_EQ(back->sheets.size(), 4u);
     std::set<std::string> parts;

@@ -96,7 +96,7 @@ protected:
 };
 
 // Sheets of 0, 10 and 5 rows: the titles come from the first sheet with data, the rows in
-// sheet order, numbers as texts; the workbook is saved in place with the summary selected.
+// sheet order, numbers as numbers; the workbook is saved in place with the summary selected.
 TEST_F(SummarizeSheets, RowsOfEverySheetInSheetOrderUnderTheFirstDataSheetsTitles) {
     sheet("空表", {{"别的标题"}, {"x"}});
     sheet("一部", table("一部", 10));
@@ -113,7 +113,7 @@ TEST_F(SummarizeSheets, RowsOfEverySheetInSheetOrderUnderTheFirstDataSheetsTitle
     EXPECT_EQ(got[2], (std::vector<std::string>{"一部-1", "1"}));
     EXPECT_EQ(got[12], (std::vector<std::string>{"二部-1", "1"}));
     EXPECT_EQ(got[16], (std::vector<std::string>{"二部-5", "5"}));
-    EXPECT_TRUE(book->Worksheets()("汇总表")->Cells(3, 2).Value().isText());
+    EXPECT_EQ(book->Worksheets()("汇总表")->Cells(3, 2).Value(), Variant(1));
     EXPECT_EQ(book->Worksheets()("汇总表")->Cells(3, 1).HorizontalAlignment(), xlCenter);
     EXPECT_TRUE(book->Worksheets()("汇总表")->Cells(17, 1).WrapText());
 

@@ -88,3 +88,39 @@ summary["A2"] = "='数据'!C5"
 summary["A3"] = "=SUM(表格!C2:C6)"
 
 wb.save(out / "features.xlsx")
+
+# objects.xlsx: a payroll 总表 as offices keep them, with two title rows, a picture (a logo in
+# the titles), a chart, comments, a conditional format and a validation list over the data.
+from io import BytesIO
+
+from openpyxl.drawing.image import Image
+from PIL import Image as PilImage
+
+wb = Workbook()
+ws = wb.active
+ws.title = "总表"
+ws["A1"] = "2024年工资表"
+ws.merge_cells("A1:E1")
+ws.append(["部门", "姓名", "金额", "日期", "备注"])
+rows = [("销售部", "张三", 1001), ("财务部", "李四", 2500), ("销售部", "王五", 800),
+        ("人事部", "赵六", 1200), ("财务部", "钱七", 900), ("销售部", "孙八", 1500)]
+for i, (dept, name, amount) in enumerate(rows):
+    ws.append([dept, name, amount, f"2024-01-{i + 1:02d}", ""])
+ws.append(["合计", None, "=SUM(C3:C8)"])
+ws.conditional_formatting.add("C3:C8", CellIsRule(operator="greaterThan", formula=["1000"], fill=red))
+dv = DataValidation(type="list", formula1='"销售部,财务部,人事部"', allow_blank=True)
+dv.add("A3:A8")
+ws.add_data_validation(dv)
+ws["C4"].comment = Comment("金额待核对", "审核")
+ws["B6"].comment = Comment("新员工", "人事")
+png = BytesIO()
+PilImage.new("RGB", (8, 8), (200, 30, 30)).save(png, format="PNG")
+logo = Image(png)
+logo.anchor = "F1"
+ws.add_image(logo)
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=3, min_row=2, max_row=8), titles_from_data=True)
+chart.set_categories(Reference(ws, min_col=2, min_row=3, max_row=8))
+chart.anchor = "G3"
+ws.add_chart(chart)
+wb.save(out / "objects.xlsx")
