@@ -20,7 +20,9 @@ Variant readCell(const sheet::BookData& book, const Cell* c) {
     switch (c->kind) {
     case CellKind::Blank: return {};
     case CellKind::Number: return book.styles.isDate(c->style) ? Variant::date(c->number) : Variant(c->number);
-    case CellKind::Text: return Variant::pooledText(book.strings.at(c->text), book.strings.tag(), c->text);
+    case CellKind::Text:
+        if (auto* shared = book.strings.sharedAt(c->text)) return Variant::pooledText(*shared, book.strings.tag(), c->text);
+        return Variant::pooledText(book.strings.at(c->text), book.strings.tag(), c->text);
     case CellKind::Boolean: return Variant(c->number != 0.0);
     case CellKind::Error: return Variant(static_cast<ErrorValue>(c->error));
     }
@@ -40,6 +42,11 @@ void setTextOf(sheet::BookData& book, Cell& cell, const Variant& v) {
     if (v.pooledIn(book.strings.tag(), index) && book.strings.holdsPlain(index, v.text())) {
         cell.kind = CellKind::Text;
         cell.text = index;
+        return;
+    }
+    if (auto* shared = v.sharedText()) {
+        cell.kind = CellKind::Text;
+        cell.text = book.strings.intern(*shared);
         return;
     }
     setText(book, cell, v.text());

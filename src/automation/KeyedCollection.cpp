@@ -5,6 +5,7 @@
 
 #include "base/AutomationError.h"
 #include "automation/Conversions.h"
+#include "base/Utf8.h"
 
 namespace lorvane {
 
@@ -68,7 +69,7 @@ void KeyedCollection::SetItem(const Variant& key, Variant item) {
 void KeyedCollection::Add(const Variant& key, Variant item) {
     if (!insert(key, std::move(item)).second)
         throw AutomationError(errc::kKeyExists,
-                              "关键字“" + convert::toText(key) + "”已经存在，同一个关键字不能添加两次。");
+                              "关键字“" + echoedText(convert::toText(key)) + "”已经存在，同一个关键字不能添加两次。");
 }
 
 std::vector<Variant> KeyedCollection::Keys() const {
