@@ -36,10 +36,19 @@ void setText(sheet::BookData& book, Cell& cell, std::string_view text) {
     cell.text = book.strings.intern(text);
 }
 
+// Whether place `index` of the pool holds, as a plain text, the very long text `v` shares:
+// known without comparing a megabyte with itself.
+bool sameSharedText(const sheet::BookData& book, std::uint32_t index, const Variant& v) {
+    const auto* mine = v.sharedText();
+    if (!mine || index >= book.strings.size()) return false;
+    const auto* held = book.strings.sharedAt(index);
+    return held && *held == *mine && !book.strings.rich(index);
+}
+
 // A text read from this workbook goes back to its place in the pool without a lookup.
 void setTextOf(sheet::BookData& book, Cell& cell, const Variant& v) {
     std::uint32_t index;
-    if (v.pooledIn(book.strings.tag(), index) && book.strings.holdsPlain(index, v.text())) {
+    if (v.pooledIn(book.strings.tag(), index) && (sameSharedText(book, index, v) || book.strings.holdsPlain(index, v.text()))) {
         cell.kind = CellKind::Text;
         cell.text = index;
         return;

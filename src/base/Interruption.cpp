@@ -65,7 +65,7 @@ void unregisterChildGroup(int slot) {
     if (slot >= 0) gGroups[slot] = 0;
 }
 
-int registerTempFolder(const std::string& path) {
+int registerTempPath(const std::string& path) {
     if (path.size() >= kMaxPath || path.empty() || path.front() != '/') return -1;
     for (int i = 0; i < kSlots; ++i) {
         int free = kFree;
@@ -77,7 +77,7 @@ int registerTempFolder(const std::string& path) {
     return -1;
 }
 
-void unregisterTempFolder(int slot) {
+void unregisterTempPath(int slot) {
     if (slot >= 0) gFolders[slot].state = kFree;
 }
 

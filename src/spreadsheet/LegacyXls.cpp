@@ -152,13 +152,13 @@ TempFolder::TempFolder() {
     std::string pattern = (temp / "lorvane-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw AutomationError(errc::kPermission, "无法创建临时文件夹。");
     path_ = pattern;
-    slot_ = registerTempFolder(path_);
+    slot_ = registerTempPath(path_);
 }
 
 TempFolder::~TempFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
-    unregisterTempFolder(slot_);
+    unregisterTempPath(slot_);
 }
 
 std::vector<std::string> convertWithLibreOffice(const std::vector<std::string>& inputs, const std::string& outDir,

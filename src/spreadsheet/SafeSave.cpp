@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/AutomationError.h"
+#include "base/Interruption.h"
 
 namespace lorvane::sheet {
 
@@ -34,8 +35,10 @@ struct TempFile {
     std::string path;
     int fd = -1;
     int lockFd = -1;  // holds the lock from creation until after the rename
+    int slot = -1;    // in the register a program ending at once clears
     bool committed = false;
     ~TempFile() {
+        unregisterTempPath(slot);
         if (fd >= 0) ::close(fd);
         if (lockFd >= 0) ::close(lockFd);
         if (!committed && !path.empty()) ::unlink(path.c_str());
@@ -160,6 +163,8 @@ void saveFileAtomically(const std::string& requested, const std::function<void(c
     temp.fd = ::mkstemp(pattern.data());
     if (temp.fd < 0) throwSaveError(target, errno);
     temp.path = pattern;
+    std::error_code noPath;
+    temp.slot = registerTempPath(fs::absolute(temp.path, noPath).string());
     // The lock tells other programs' clean-up that the file is in use; a second descriptor keeps
     // it past the close that reports a failed write.
     temp.lockFd = ::dup(temp.fd);

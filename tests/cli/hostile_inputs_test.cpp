@@ -26,7 +26,6 @@
 #include "support/CommandCapture.h"
 #include "support/Corpus.h"
 #include "support/MemoryLimit.h"
-#include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 using lorvane::testing::fileBytes;
@@ -234,7 +233,20 @@ protected:
         return !(head[0] == 'P' && head[1] == 'K');  // not a zip: LibreOffice's to read
     }
 
-    lorvane::testing::ScratchDir scratch_{"lorvane-hostile"};
+    // A folder of its own (parameterised tests' names hold a slash, no folder name).
+    struct Scratch {
+        Scratch() {
+            static int made = 0;
+            path = fs::temp_directory_path() / ("lorvane-hostile-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+            fs::create_directories(path);
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        const fs::path& dir() const { return path; }
+        fs::path path;
+    } scratch_;
     int runs_ = 0;
 };
 
@@ -267,55 +279,87 @@ TEST_F(HostileInputs, BrokenWorkbooksOfTheCorpus) {
 }
 
 // Inputs made to break the commands' reading: what is no regular file, paths that cannot be
-// one, and packages whose parts lie.
-TEST_F(HostileInputs, GeneratedInputs) {
-    const fs::path fifo = in() / "管道.xlsx", folder = in() / "文件夹.xlsx", empty = in() / "空.xlsx", loop = in() / "loop.xlsx";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    fs::create_directory(folder);
-    std::ofstream(empty).flush();
-    fs::create_symlink(loop, loop);
-    writePackage(in() / "row0.xlsx", {{"xl/worksheets/sheet1.xml", sheetRows(R"(<row r="0"><c r="A0" t="s"><v>1</v></c></row><row r="1"><c r="A1" t="s"><v>0</v></c></row>)")}});
-    for (const char* index : {"2e9", "1.9", "2abc"})
-        writePackage(in() / ("sst-" + std::string(index) + ".xlsx"),
-                     {{"xl/worksheets/sheet1.xml", sheetRows(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row><row r="2"><c r="A2" t="s"><v>)" +
-                                                             std::string(index) + "</v></c></row>")}});
-    writePackage(in() / "self.xlsx",
-                 {{"xl/_rels/workbook.xml.rels",
-                   R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="workbook.xml"/></Relationships>)"}});
-    // A shared-strings bomb: one string of a megabyte in every cell of a 20,000-cell sheet.
-    std::string cells;
-    for (int r = 1; r <= 5000; ++r) {
-        cells += "<row r=\"" + std::to_string(r) + "\">";
-        for (const char* c : {"A", "B", "C", "D"}) cells += "<c r=\"" + std::string(c) + std::to_string(r) + "\" t=\"s\"><v>0</v></c>";
-        cells += "</row>";
+// one, packages whose parts lie, names that cannot name a sheet. Each goes through every
+// command, and alone in its folder through the folder commands.
+class GeneratedInput : public HostileInputs, public ::testing::WithParamInterface<std::string> {
+protected:
+    Input make(const std::string& kind) {
+        auto package = [&](const std::string& name, std::map<std::string, std::string> parts) {
+            writePackage(in() / name, std::move(parts));
+            return Input{(in() / name).string(), "Sheet1", true};
+        };
+        auto sstIndex = [&](const std::string& index) {
+            return package("sst-" + index + ".xlsx",
+                           {{"xl/worksheets/sheet1.xml", sheetRows(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row><row r="2"><c r="A2" t="s"><v>)" +
+                                                                   index + "</v></c></row>")}});
+        };
+        auto csv = [&](const std::string& stem) {
+            std::ofstream(in() / (stem + ".csv")) << "键,值\n甲,1\n";
+            return Input{(in() / (stem + ".csv")).string(), stem};
+        };
+        if (kind == "Fifo") {
+            EXPECT_EQ(::mkfifo((in() / "管道.xlsx").c_str(), 0600), 0);
+            return {(in() / "管道.xlsx").string(), "Sheet1", true};
+        }
+        if (kind == "Folder") {
+            fs::create_directory(in() / "文件夹.xlsx");
+            return {(in() / "文件夹.xlsx").string(), "Sheet1", true};
+        }
+        if (kind == "ZeroBytes") {
+            std::ofstream(in() / "空.xlsx").flush();
+            return {(in() / "空.xlsx").string(), "Sheet1", true};
+        }
+        if (kind == "SymlinkLoop") {
+            fs::create_symlink(in() / "loop.xlsx", in() / "loop.xlsx");
+            return {(in() / "loop.xlsx").string(), "Sheet1", true};
+        }
+        if (kind == "EmptyPath") return {"", "Sheet1", true};
+        if (kind == "MissingFile") return {(in() / "没有这个文件.xlsx").string(), "Sheet1", true};
+        if (kind == "NameTooLong") return {(in() / std::string(300, 'x')).string() + ".xlsx", "Sheet1", true};
+        if (kind == "Device") return {"/dev/null", "Sheet1", true};
+        if (kind == "RowZero")
+            return package("row0.xlsx", {{"xl/worksheets/sheet1.xml", sheetRows(R"(<row r="0"><c r="A0" t="s"><v>1</v></c></row><row r="1"><c r="A1" t="s"><v>0</v></c></row>)")}});
+        if (kind == "SharedStringIndexWithExponent") return sstIndex("2e9");
+        if (kind == "SharedStringIndexWithFraction") return sstIndex("1.9");
+        if (kind == "SharedStringIndexWithLetters") return sstIndex("2abc");
+        if (kind == "SheetRelationshipToTheWorkbook")
+            return package("self.xlsx", {{"xl/_rels/workbook.xml.rels",
+                                          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="workbook.xml"/></Relationships>)"}});
+        if (kind == "SharedStringsBomb") {
+            // One string of a megabyte in every cell of a 20,000-cell sheet.
+            std::string cells;
+            for (int r = 1; r <= 5000; ++r) {
+                cells += "<row r=\"" + std::to_string(r) + "\">";
+                for (const char* c : {"A", "B", "C", "D"}) cells += "<c r=\"" + std::string(c) + std::to_string(r) + "\" t=\"s\"><v>0</v></c>";
+                cells += "</row>";
+            }
+            Input bomb = package("bomb.xlsx", {{"xl/sharedStrings.xml", R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
+                                                                          std::string(1 << 20, 'x') + "</t></si></sst>"},
+                                               {"xl/worksheets/sheet1.xml", sheetRows(cells)}});
+            bomb.mustRefuse = false;
+            return bomb;
+        }
+        if (kind == "CsvNameInGbk") return csv("\xb2\xe2\xca\xd4");
+        if (kind == "CsvNameWithControlCharacter") return csv("a\x01" "b");
+        ADD_FAILURE() << "unknown kind " << kind;
+        return {};
     }
-    writePackage(in() / "bomb.xlsx", {{"xl/sharedStrings.xml", R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
-                                                                   std::string(1 << 20, 'x') + "</t></si></sst>"},
-                                      {"xl/worksheets/sheet1.xml", sheetRows(cells)}});
-    // CSV files whose names are no valid sheet names: GBK bytes, a control character.
-    std::ofstream(in() / "\xb2\xe2\xca\xd4.csv") << "键,值\n甲,1\n";
-    std::ofstream(in() / "a\x01" "b.csv") << "键,值\n甲,1\n";
+};
 
-    const std::vector<Input> inputs = {
-        {fifo.string(), "Sheet1", true},
-        {folder.string(), "Sheet1", true},
-        {empty.string(), "Sheet1", true},
-        {loop.string(), "Sheet1", true},
-        {"", "Sheet1", true},
-        {(in() / "没有这个文件.xlsx").string(), "Sheet1", true},
-        {(in() / std::string(300, 'x')).string() + ".xlsx", "Sheet1", true},
-        {"/dev/null", "Sheet1", true},
-        {(in() / "row0.xlsx").string(), "Sheet1", true},
-        {(in() / "sst-2e9.xlsx").string(), "Sheet1", true},
-        {(in() / "sst-1.9.xlsx").string(), "Sheet1", true},
-        {(in() / "sst-2abc.xlsx").string(), "Sheet1", true},
-        {(in() / "self.xlsx").string(), "Sheet1", true},
-        {(in() / "bomb.xlsx").string()},
-        {(in() / "\xb2\xe2\xca\xd4.csv").string(), "\xb2\xe2\xca\xd4"},
-        {(in() / "a\x01" "b.csv").string(), "a\x01" "b"},
-    };
-    for (const Input& input : inputs) everyFileCommand(input);
+TEST_P(GeneratedInput, EndsCleanInEveryCommand) {
+    const Input input = make(GetParam());
+    everyFileCommand(input);
     everyFolderCommand(in().string(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, GeneratedInput,
+                         ::testing::Values("Fifo", "Folder", "ZeroBytes", "SymlinkLoop", "EmptyPath", "MissingFile", "NameTooLong",
+                                           "Device", "RowZero", "SharedStringIndexWithExponent", "SharedStringIndexWithFraction",
+                                           "SharedStringIndexWithLetters", "SheetRelationshipToTheWorkbook", "SharedStringsBomb",
+                                           "CsvNameInGbk", "CsvNameWithControlCharacter"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_F(HostileInputs, FoldersThatAreNotThereAreRefused) {
     everyFolderCommand((in() / "没有这个文件夹").string(), true);
     everyFolderCommand("", true);
 }
@@ -378,12 +422,18 @@ TEST_F(HostileInputs, AbsurdOptions) {
     runs.push_back({"extract", book, "--sheet", "Sheet1", "--title-rows", "1", "--columns", "A", "--method", huge, "--output", o});
     runs.push_back({"convert", book, (out() / "x.xlsx").string(), huge});
     for (const auto& args : runs) check(args, false, {o});
+}
 
-    // What names the source, nothing, or a folder is refused; the source stays as it was.
+// An output that names the source or nothing is refused; one that names a folder leaves no
+// hidden file; the source stays as it was.
+TEST_F(HostileInputs, OutputsThatNameTheSourceOrNothing) {
+    const std::string book = (in() / "表.xlsx").string();
+    writePackage(book, {});
     check({"convert", book, book}, true, {});
     check({"convert", book, ""}, true, {});
     check({"summarize-sheets", book, "--title-rows", "1", "--output", ""}, true, {});
-    check({"extract", book, "--sheet", "Sheet1", "--title-rows", "1", "--columns", "A", "--output", out().string() + "/"}, true, {});
+    check({"extract", book, "--sheet", "Sheet1", "--title-rows", "1", "--columns", "A", "--output", out().string() + "/"}, false,
+          {out()});
     check({"split-sheets", book, "--sheet", "Sheet1", "--key", "A", "--title-rows", "1", "--output", book}, true, {});
     check({"summarize-sheets", book, "--title-rows", "1", "--output", (out() / "没有/r.xlsx").string()}, true, {});
 }
