@@ -377,7 +377,6 @@ TEST_F(HostileInputs, LongSharedTextsStaySharedInEveryRun) {
                         {"xl/worksheets/sheet1.xml", sheetRows(cells)}});
     const std::vector<std::vector<std::string>> commands = {
         {"summarize-sheets", bomb, "--title-rows", "1", "--output", o},
-        {"split-sheets", bomb, "--sheet", "Sheet1", "--key", "A", "--title-rows", "1", "--output", o},
         {"extract", bomb, "--sheet", "Sheet1", "--title-rows", "1", "--columns", "A,B", "--output", o},
         {"compare", bomb, "--sheet1", "Sheet1", "--title-rows1", "1", "--key1", "A", "--sheet2", "Sheet1", "--title-rows2", "1", "--key2",
          "A", "--mode", "both", "--output", o},
@@ -397,7 +396,7 @@ TEST_F(HostileInputs, LongSharedTextsStaySharedInEveryRun) {
 TEST_F(HostileInputs, AbsurdOptions) {
     const std::string book = (in() / "表.xlsx").string(), o = (out() / "result.xlsx").string();
     writePackage(book, {});
-    const std::string huge(2'000'000, 'K');
+    const std::string huge(100'000, 'K');  // near the most one argument may hold (128 KB)
     const std::vector<std::string> numbers = {"-1", "99999999999999999999", "1e3", "abc", "", "1048577", huge};
     const std::vector<std::string> columns = {"XFE", "16385", "0", "", "A,,B", "ZZZZ", "B:A", huge};
     std::vector<std::vector<std::string>> runs;

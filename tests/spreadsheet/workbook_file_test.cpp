@@ -350,7 +350,7 @@ TEST_F(WorkbookFileTest, SavingRemovesStaleTemporaryFilesOfKilledSaves) {
     };
     oldFile(".a.xlsx.lorvane-Ab12Cd");
     oldFile(".other.xlsx.lorvane-zzzzzz");
-    oldFile(".a.xlsx.lorvane-locked");  // not ours: seven characters after the marker
+    oldFile(".a.xlsx.lorvane-1234567");  // not ours: seven characters after the marker
     oldFile(".b.xlsx.lorvane-Locked");
     const int lockFd = ::open(path(".b.xlsx.lorvane-Locked").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);  // a save of another program still writing it
@@ -361,7 +361,7 @@ TEST_F(WorkbookFileTest, SavingRemovesStaleTemporaryFilesOfKilledSaves) {
     ::close(lockFd);
     EXPECT_FALSE(fs::exists(path(".a.xlsx.lorvane-Ab12Cd")));
     EXPECT_FALSE(fs::exists(path(".other.xlsx.lorvane-zzzzzz")));
-    for (const char* kept : {".a.xlsx.lorvane-locked", ".b.xlsx.lorvane-Locked", "a.xlsx.lorvane-Ab12Cd", ".a.xlsx.lorvane-N3w000"})
+    for (const char* kept : {".a.xlsx.lorvane-1234567", ".b.xlsx.lorvane-Locked", "a.xlsx.lorvane-Ab12Cd", ".a.xlsx.lorvane-N3w000"})
         EXPECT_TRUE(fs::exists(path(kept))) << kept;
 }
 
