@@ -174,6 +174,8 @@ protected:
         EXPECT_FALSE(e.timedOut) << "did not end within " << kSecondsPerRun << " s";
         if (!e.timedOut) EXPECT_EQ(e.signal, 0) << "ended by a signal: " << e.err.substr(0, 2000);
         EXPECT_LE(e.err.size(), kLongestMessage) << "message of " << e.err.size() << " bytes";
+        EXPECT_EQ(e.err.find("Sanitizer"), std::string::npos) << e.err.substr(0, 4000);
+        EXPECT_EQ(e.err.find("runtime error"), std::string::npos) << e.err.substr(0, 4000);
         if (e.status == 0) {
             EXPECT_FALSE(mustRefuse) << "accepted: " << e.err.substr(0, 2000);
             for (const fs::path& r : results) {
