@@ -137,7 +137,7 @@ std::string sheetRows(const std::string& rows) {
            "</sheetData></worksheet>";
 }
 
-// How one input is given to the commands, and what the issue demands of it.
+// How one input is given to the commands, and whether only a refusal is right for it.
 struct Input {
     std::string path;
     std::string sheet = "Sheet1";
