@@ -362,6 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Reading, GeneratedInput,
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST_F(HostileInputs, FoldersThatAreNotThereAreRefused) {
+    writePackage(in() / "表.xlsx", {});  // the folder above has a workbook to take by mistake
     everyFolderCommand((in() / "没有这个文件夹").string(), true);
     everyFolderCommand("", true);
 }
