@@ -6,8 +6,10 @@
 #
 #   sudo scripts/check_fresh_install.sh [BUILD_DIR] [ROOT]
 #
-# Needs root (debootstrap, chroot) and the Debian mirror; downloads about 400 packages the
-# first time. Not part of the test suite for that reason.
+# Needs root (debootstrap, chroot) and a Debian archive to download from: debootstrap's own
+# default, and inside the new system the package sources this machine is configured with when it
+# is a bookworm too. Downloads about 400 packages the first time. Not part of the test suite for
+# that reason.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-$here/build}"
@@ -15,7 +17,16 @@ root="${2:-$here/build-fresh-root}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
-[ -x "$root/usr/bin/apt-get" ] || debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+[ -x "$root/usr/bin/apt-get" ] || debootstrap --variant=minbase bookworm "$root"
+# apt inside uses the sources this machine uses (a local mirror, a proxy), when it runs the same release.
+if grep -qs '^VERSION_CODENAME=bookworm$' /etc/os-release; then
+  [ -f /etc/apt/sources.list ] && cp /etc/apt/sources.list "$root/etc/apt/sources.list"
+  [ -d /etc/apt/sources.list.d ] && cp -r /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/"
+  # with the keys that sign them
+  for keys in /etc/apt/trusted.gpg.d /etc/apt/keyrings /usr/share/keyrings; do
+    [ -d "$keys" ] && mkdir -p "$root$keys" && cp -r "$keys/." "$root$keys/"
+  done
+fi
 
 out="$(mktemp -d)"
 trap 'umount "$root/proc" 2>/dev/null || true; rm -rf "$out"' EXIT

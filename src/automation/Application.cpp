@@ -3,6 +3,7 @@
 #include "spreadsheet/WorkbookFile.h"
 
 #include "base/AutomationError.h"
+#include "base/Utf8.h"
 
 namespace lorvane {
 
@@ -37,14 +38,14 @@ Worksheet* Application::ActiveSheet() {
 
 Range Application::GetRange(const std::string& reference) {
     Worksheet* ws = ActiveSheet();
-    if (!ws) throw AutomationError(errc::kMethodFailed, "没有活动的工作表，无法解析引用“" + reference + "”。");
+    if (!ws) throw AutomationError(errc::kMethodFailed, "没有活动的工作表，无法解析引用“" + echoedText(reference) + "”。");
     return ws->GetRange(reference);
 }
 
 std::string Application::AddressOf(const std::string& reference) {
     CellRect r;
     if (!parseReference(reference, r))
-        throw AutomationError(errc::kMethodFailed, "“" + reference + "”不是有效的单元格引用。");
+        throw AutomationError(errc::kMethodFailed, "“" + echoedText(reference) + "”不是有效的单元格引用。");
     return absoluteAddress(r);
 }
 

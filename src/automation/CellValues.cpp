@@ -20,7 +20,9 @@ Variant readCell(const sheet::BookData& book, const Cell* c) {
     switch (c->kind) {
     case CellKind::Blank: return {};
     case CellKind::Number: return book.styles.isDate(c->style) ? Variant::date(c->number) : Variant(c->number);
-    case CellKind::Text: return Variant::pooledText(book.strings.at(c->text), book.strings.tag(), c->text);
+    case CellKind::Text:
+        if (auto* shared = book.strings.sharedAt(c->text)) return Variant::pooledText(*shared, book.strings.tag(), c->text);
+        return Variant::pooledText(book.strings.at(c->text), book.strings.tag(), c->text);
     case CellKind::Boolean: return Variant(c->number != 0.0);
     case CellKind::Error: return Variant(static_cast<ErrorValue>(c->error));
     }
@@ -34,12 +36,26 @@ void setText(sheet::BookData& book, Cell& cell, std::string_view text) {
     cell.text = book.strings.intern(text);
 }
 
+// Whether place `index` of the pool holds, as a plain text, the very long text `v` shares:
+// known without comparing a megabyte with itself.
+bool sameSharedText(const sheet::BookData& book, std::uint32_t index, const Variant& v) {
+    const auto* mine = v.sharedText();
+    if (!mine || index >= book.strings.size()) return false;
+    const auto* held = book.strings.sharedAt(index);
+    return held && *held == *mine && !book.strings.rich(index);
+}
+
 // A text read from this workbook goes back to its place in the pool without a lookup.
 void setTextOf(sheet::BookData& book, Cell& cell, const Variant& v) {
     std::uint32_t index;
-    if (v.pooledIn(book.strings.tag(), index) && book.strings.holdsPlain(index, v.text())) {
+    if (v.pooledIn(book.strings.tag(), index) && (sameSharedText(book, index, v) || book.strings.holdsPlain(index, v.text()))) {
         cell.kind = CellKind::Text;
         cell.text = index;
+        return;
+    }
+    if (auto* shared = v.sharedText()) {
+        cell.kind = CellKind::Text;
+        cell.text = book.strings.intern(*shared);
         return;
     }
     setText(book, cell, v.text());

@@ -1,5 +1,8 @@
 #include "automation/Conversions.h"
 
+#include <cctype>
+#include <cstring>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -213,10 +216,14 @@ bool isNumeric(const Variant& v) {
 // ---- leading value -------------------------------------------------------------------------
 
 double leadingValue(std::string_view text) {
+    // Only the characters up to the first that no number has matter: a long text costs its
+    // first letters, not a copy of it.
     std::string s;
-    s.reserve(text.size());
-    for (char c : text)
-        if (!isSkippedBlank(c)) s += c;
+    for (char c : text) {
+        if (isSkippedBlank(c)) continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)) && !std::strchr("+-.&hHoO", c)) break;
+        s += c;
+    }
 
     if (s.size() >= 2 && s[0] == '&') {
         const char p = s[1];

@@ -44,6 +44,8 @@ std::string toText(const Variant& v);
 
 // The key text of a cell value: its value turned into text, compared exactly later.
 inline std::string keyText(const Variant& v) { return toText(v); }
+// The key text as a value: a text cell's own value, which shares a long text instead of copying it.
+inline Variant keyValue(const Variant& v) { return v.isText() ? v : Variant(keyText(v)); }
 
 // Date serials (1900 system, serial 60 is the fictitious 1900-02-29).
 double dateSerial(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

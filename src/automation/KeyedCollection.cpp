@@ -5,13 +5,20 @@
 
 #include "base/AutomationError.h"
 #include "automation/Conversions.h"
+#include "base/Utf8.h"
 
 namespace lorvane {
 
-std::size_t KeyedCollection::KeyHash::operator()(const Variant& v) const {
+std::size_t KeyedCollection::hashOf(const Variant& v) const {
     std::size_t h;
     if (v.isText()) {
-        h = std::hash<std::string>{}(v.text());
+        if (const auto* shared = v.sharedText()) {
+            auto [it, added] = sharedHashes_.try_emplace(shared->get(), *shared, 0);
+            if (added) it->second.second = std::hash<std::string>{}(**shared);
+            h = it->second.second;
+        } else {
+            h = std::hash<std::string>{}(v.text());
+        }
     } else {
         const double d = v.number();
         h = std::hash<double>{}(d == 0.0 ? 0.0 : d);  // -0.0 and 0.0 are the same key
@@ -42,14 +49,14 @@ bool KeyedCollection::Exists(const Variant& key) const { return Find(key) != nul
 
 const Variant* KeyedCollection::Find(const Variant& key) const {
     if (slots_.empty()) return nullptr;
-    std::uint32_t s = slots_[slotOf(key, KeyHash{}(key))];
+    std::uint32_t s = slots_[slotOf(key, hashOf(key))];
     return s == 0 ? nullptr : &entries_[s - 1].item;
 }
 
 // Adds key with item unless it is there; returns its entry index and whether it was added.
 std::pair<std::size_t, bool> KeyedCollection::insert(const Variant& key, Variant&& item) {
     if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-    std::size_t hash = KeyHash{}(key);
+    std::size_t hash = hashOf(key);
     std::size_t slot = slotOf(key, hash);
     if (slots_[slot] != 0) return {slots_[slot] - 1, false};
     entries_.push_back({key, std::move(item)});
@@ -68,7 +75,7 @@ void KeyedCollection::SetItem(const Variant& key, Variant item) {
 void KeyedCollection::Add(const Variant& key, Variant item) {
     if (!insert(key, std::move(item)).second)
         throw AutomationError(errc::kKeyExists,
-                              "关键字“" + convert::toText(key) + "”已经存在，同一个关键字不能添加两次。");
+                              "关键字“" + echoedText(convert::toText(key)) + "”已经存在，同一个关键字不能添加两次。");
 }
 
 std::vector<Variant> KeyedCollection::Keys() const {
@@ -89,6 +96,7 @@ void KeyedCollection::RemoveAll() {
     entries_.clear();
     hashes_.clear();
     slots_.clear();
+    sharedHashes_.clear();
 }
 
 }  // namespace lorvane

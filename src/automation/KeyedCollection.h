@@ -3,6 +3,8 @@
 // exact and type-aware (the number 1 and the text "1" are different keys, "A01" and "a01" too).
 #include <cstddef>
 #include <deque>
+#include <memory>
+#include <unordered_map>
 #include <string>
 #include <cstdint>
 #include <utility>
@@ -28,9 +30,7 @@ public:
     void RemoveAll();
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const Variant& v) const;
-    };
+    std::size_t hashOf(const Variant& key) const;
     struct Entry {
         Variant key;
         Variant item;
@@ -42,6 +42,10 @@ private:
     std::deque<Entry> entries_;        // insertion order; a deque, so references to items stay valid
     std::vector<std::size_t> hashes_;  // per entry
     std::vector<std::uint32_t> slots_; // entry index + 1, 0 = empty; size a power of two, at most half full
+    // The hashes of long texts that keys share with a workbook, by the text's address (the
+    // pointer held keeps the address from being reused): a key column that repeats one long text
+    // is hashed once, not once a row.
+    mutable std::unordered_map<const std::string*, std::pair<std::shared_ptr<const std::string>, std::size_t>> sharedHashes_;
 };
 
 }  // namespace lorvane

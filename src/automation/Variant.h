@@ -1,6 +1,8 @@
 #pragma once
 // A cell value as the object model hands it out: empty, number, text, boolean, date or error.
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +28,40 @@ class Variant {
 public:
     enum class Type : std::uint8_t { Empty, Number, Text, Boolean, Date, Error };
 
-    Variant() = default;
-    Variant(double d) : type_(Type::Number), num_(d) {}
-    Variant(int i) : type_(Type::Number), num_(i) {}
-    Variant(long i) : type_(Type::Number), num_(static_cast<double>(i)) {}
-    Variant(long long i) : type_(Type::Number), num_(static_cast<double>(i)) {}
-    Variant(bool b) : type_(Type::Boolean), num_(b ? 1.0 : 0.0) {}
-    Variant(std::string s) : type_(Type::Text), text_(std::move(s)) {}
-    Variant(std::string_view s) : type_(Type::Text), text_(s) {}
-    Variant(const char* s) : type_(Type::Text), text_(s) {}
-    Variant(ErrorValue e) : type_(Type::Error), num_(static_cast<double>(e)) {}
+    Variant() { new (&text_) std::string(); }
+    Variant(double d) : type_(Type::Number), num_(d) { new (&text_) std::string(); }
+    Variant(int i) : type_(Type::Number), num_(i) { new (&text_) std::string(); }
+    Variant(long i) : type_(Type::Number), num_(static_cast<double>(i)) { new (&text_) std::string(); }
+    Variant(long long i) : type_(Type::Number), num_(static_cast<double>(i)) { new (&text_) std::string(); }
+    Variant(bool b) : type_(Type::Boolean), num_(b ? 1.0 : 0.0) { new (&text_) std::string(); }
+    Variant(std::string s) : type_(Type::Text) { new (&text_) std::string(std::move(s)); }
+    Variant(std::string_view s) : type_(Type::Text) { new (&text_) std::string(s); }
+    Variant(const char* s) : type_(Type::Text) { new (&text_) std::string(s); }
+    Variant(ErrorValue e) : type_(Type::Error), num_(static_cast<double>(e)) { new (&text_) std::string(); }
+
+    Variant(const Variant& o) : type_(o.type_), poolTag_(o.poolTag_), poolIndex_(o.poolIndex_), num_(o.num_) { takeTextOf(o); }
+    Variant(Variant&& o) noexcept : type_(o.type_), poolTag_(o.poolTag_), poolIndex_(o.poolIndex_), num_(o.num_) {
+        takeTextOf(std::move(o));
+    }
+    Variant& operator=(const Variant& o) {
+        if (this != &o) {
+            Variant copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Variant& operator=(Variant&& o) noexcept {
+        if (this != &o) {
+            dropText();
+            type_ = o.type_;
+            poolTag_ = o.poolTag_;
+            poolIndex_ = o.poolIndex_;
+            num_ = o.num_;
+            takeTextOf(std::move(o));
+        }
+        return *this;
+    }
+    ~Variant() { dropText(); }
 
     // A date is a serial day number in the 1900 system (1 = 1900-01-01, with the 1900 leap-day quirk).
     static Variant date(double serial) { Variant v; v.type_ = Type::Date; v.num_ = serial; return v; }
@@ -50,7 +76,7 @@ public:
     bool isError() const { return type_ == Type::Error; }
 
     double number() const { return num_; }            // number, date serial, boolean as 1/0
-    const std::string& text() const { return text_; } // only meaningful for Text
+    const std::string& text() const { return sharedText_ ? *shared_ : text_; }  // only meaningful for Text
     bool boolean() const { return num_ != 0.0; }
     ErrorValue error() const { return static_cast<ErrorValue>(static_cast<int>(num_)); }
 
@@ -63,23 +89,62 @@ public:
         v.poolIndex_ = index;
         return v;
     }
+    // The same for a long text the pool shares: the value refers to it instead of copying it, so
+    // that a block of cells that repeat one long text costs a pointer a cell.
+    static Variant pooledText(std::shared_ptr<const std::string> s, std::uint16_t poolTag, std::uint32_t index) {
+        Variant v;
+        v.type_ = Type::Text;
+        v.text_.~basic_string();
+        new (&v.shared_) std::shared_ptr<const std::string>(std::move(s));
+        v.sharedText_ = true;
+        v.poolTag_ = poolTag;
+        v.poolIndex_ = index;
+        return v;
+    }
     bool pooledIn(std::uint16_t poolTag, std::uint32_t& index) const {
         index = poolIndex_;
         return type_ == Type::Text && poolTag_ != 0 && poolTag_ == poolTag;
     }
+    // The shared long text this value refers to, or null.
+    const std::shared_ptr<const std::string>* sharedText() const { return sharedText_ ? &shared_ : nullptr; }
 
     // Same type and same value; texts compare exactly.
     friend bool operator==(const Variant& a, const Variant& b) {
-        return a.type_ == b.type_ && a.num_ == b.num_ && a.text_ == b.text_;
+        if (a.type_ != b.type_ || a.num_ != b.num_) return false;
+        if (a.sharedText_ && b.sharedText_ && a.shared_ == b.shared_) return true;  // one text, not compared with itself
+        return a.text() == b.text();
     }
 
 private:
+    void dropText() noexcept {
+        if (sharedText_) shared_.~shared_ptr();
+        else text_.~basic_string();
+        sharedText_ = false;
+    }
+    // Constructs this value's text from `o`'s (whose own is destroyed already or never made).
+    void takeTextOf(const Variant& o) {
+        sharedText_ = o.sharedText_;
+        if (sharedText_) new (&shared_) std::shared_ptr<const std::string>(o.shared_);
+        else new (&text_) std::string(o.text_);
+    }
+    void takeTextOf(Variant&& o) noexcept {
+        sharedText_ = o.sharedText_;
+        if (sharedText_) new (&shared_) std::shared_ptr<const std::string>(std::move(o.shared_));
+        else new (&text_) std::string(std::move(o.text_));
+    }
+
     Type type_ = Type::Empty;
+    bool sharedText_ = false;      // which member of the union holds the text
     std::uint16_t poolTag_ = 0;    // 0: no hint (fits in the padding before num_)
     std::uint32_t poolIndex_ = 0;
     double num_ = 0.0;
-    std::string text_;
+    union {
+        std::string text_;
+        std::shared_ptr<const std::string> shared_;
+    };
 };
+
+static_assert(sizeof(Variant) <= 48, "a cell value stays as small as a text's own bytes need");
 
 // A 2-D block of values, indexed from 1 as the object model's arrays are.
 class VariantArray {

@@ -10,6 +10,7 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/WorkbookPrefetch.h"
+#include "base/Utf8.h"
 
 namespace lorvane {
 
@@ -70,7 +71,7 @@ Worksheet* Sheets::Find(const std::string& name) const {
 
 Worksheet* Sheets::Item(const std::string& name) const {
     if (Worksheet* ws = Find(name)) return ws;
-    throw AutomationError(errc::kSubscript, "下标越界：工作簿“" + book_->Name() + "”中没有名为“" + name + "”的工作表。");
+    throw AutomationError(errc::kSubscript, "下标越界：工作簿“" + book_->Name() + "”中没有名为“" + echoedText(name) + "”的工作表。");
 }
 
 Worksheet* Sheets::Add() {
@@ -328,7 +329,7 @@ Workbook* Workbooks::Item(const std::string& name) const {
         std::string stem = fs::path(b->Name()).stem().string();
         if (sheetNamesEqual(b->Name(), name) || sheetNamesEqual(stem, name)) return b;
     }
-    throw AutomationError(errc::kSubscript, "下标越界：没有打开名为“" + name + "”的工作簿。");
+    throw AutomationError(errc::kSubscript, "下标越界：没有打开名为“" + echoedText(name) + "”的工作簿。");
 }
 
 Workbook* Workbooks::adopt(std::unique_ptr<Workbook> book) {

@@ -11,6 +11,7 @@
 #include "spreadsheet/FormulaRefs.h"
 #include "spreadsheet/SheetCopy.h"
 #include "spreadsheet/WorkbookFile.h"
+#include "base/Utf8.h"
 
 namespace lorvane {
 
@@ -31,9 +32,9 @@ void Worksheet::SetName(const std::string& name) {
     auto& d = data();
     if (name == d.name) return;
     if (std::string problem = sheetNameProblem(name); !problem.empty())
-        throw AutomationError(errc::kMethodFailed, "无法将工作表命名为“" + name + "”：" + problem);
+        throw AutomationError(errc::kMethodFailed, "无法将工作表命名为“" + echoedText(name) + "”：" + problem);
     if (Worksheet* other = book_->GetSheets().Find(name); other && other != this)
-        throw AutomationError(errc::kMethodFailed, "无法将工作表命名为“" + name + "”：该名称已被同一工作簿中的其他工作表使用（不区分大小写）。");
+        throw AutomationError(errc::kMethodFailed, "无法将工作表命名为“" + echoedText(name) + "”：该名称已被同一工作簿中的其他工作表使用（不区分大小写）。");
     // Formulas that name this sheet follow the new name, in sheets not parsed yet too.
     auto& book = book_->data();
     sheet::ensureAllSheetsParsed(book);
@@ -165,7 +166,7 @@ Range Worksheet::Cells(int row, int col) {
 Range Worksheet::GetRange(const std::string& reference) {
     CellRect r;
     if (!parseReference(reference, r))
-        throw AutomationError(errc::kMethodFailed, "“" + reference + "”不是有效的单元格引用。");
+        throw AutomationError(errc::kMethodFailed, "“" + echoedText(reference) + "”不是有效的单元格引用。");
     data();
     return Range(this, r);
 }

@@ -48,4 +48,15 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string echoedText(std::string_view text, std::size_t maxCharacters) {
+    std::size_t i = 0, characters = 0, cut = 0;
+    while (i < text.size()) {
+        if (characters == maxCharacters - 1) cut = i;
+        if (characters == maxCharacters) return std::string(text.substr(0, cut)) + "…";
+        nextCodePoint(text, i);
+        ++characters;
+    }
+    return std::string(text);
+}
+
 }  // namespace lorvane

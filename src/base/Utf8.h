@@ -15,4 +15,8 @@ bool isValidUtf8(std::string_view bytes);
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 
+// A text the user gave (a key, a name, an option), as a message echoes it: at most
+// `maxCharacters` characters, cut at a character boundary and ended with "…" when longer.
+std::string echoedText(std::string_view text, std::size_t maxCharacters = 50);
+
 }  // namespace lorvane

@@ -13,6 +13,7 @@
 #include "runs/RunTimer.h"
 #include "runs/UiService.h"
 #include "spreadsheet/WorkbookFile.h"
+#include "base/Utf8.h"
 
 namespace lorvane::cli {
 
@@ -62,11 +63,11 @@ std::optional<std::string> parseArguments(int argc, char** argv, const std::set<
         } else if (flagOptions.count(arg) && !inlineValue) {
             out.flags.insert(arg);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return "不认识的选项：" + std::string(argv[i]) + "。";
+            return "不认识的选项：" + echoedText(argv[i]) + "。";
         } else if (out.positional.size() < maxPositional) {
             out.positional.push_back(arg);
         } else {
-            return "多余的参数：" + arg + "。";
+            return "多余的参数：" + echoedText(arg) + "。";
         }
     }
     return pathProblem(out);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "base/AutomationError.h"
+#include "base/Interruption.h"
 #include "cli/CommandLine.h"
+#include "runs/ConsoleUi.h"
 #include "runs/RunOutcome.h"
 #include "spreadsheet/WorkbookFile.h"
 
@@ -39,10 +41,15 @@ int runConvertCommand(int argc, char** argv) {
         std::cerr << *problem << '\n';
         return 1;
     }
+    runs::ConsoleUi ui;  // Ctrl+C stops as in every command: before writing, LibreOffice ended
     try {
         auto book = sheet::readWorkbookFile(in);
+        if (stopRequested()) throw StopRequested();
         sheet::writeWorkbookFile(*book, out, sheet::formatForPath(out));
         return 0;
+    } catch (const StopRequested&) {
+        std::cerr << "已取消转换，没有写入任何文件。\n";
+        return kCancelledStatus;
     } catch (const AutomationError& e) {
         std::cerr << e.description() << '\n';
         return 1;

@@ -13,6 +13,7 @@
 #include "compare/CompareTables.h"
 #include "compare/FillTable.h"
 #include "runs/ConsoleUi.h"
+#include "base/Utf8.h"
 
 namespace lorvane::compare {
 
@@ -57,7 +58,7 @@ std::optional<std::string> parse(int argc, char** argv, CompareArguments& a) {
         else if (mode == "not-found") t.mode = kModeNotFound;
         else if (mode == "found") t.mode = kModeFound;
         else if (mode == "both") t.mode = kModeBoth;
-        else return "--mode 只能是 mark、not-found、found 或 both，不能是“" + mode + "”。";
+        else return "--mode 只能是 mark、not-found、found 或 both，不能是“" + echoedText(mode) + "”。";
     }
     if (!args.take("--output", a.output)) return std::string("缺少 --output（结果工作薄）。");
     return std::nullopt;

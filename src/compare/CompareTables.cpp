@@ -16,6 +16,7 @@
 #include "runs/RunTimer.h"
 #include "runs/SheetScans.h"
 #include "runs/UiService.h"
+#include "runs/MemoryBudget.h"
 
 namespace lorvane::compare {
 
@@ -52,7 +53,7 @@ std::vector<char> findRows(const TwoTablePlan& plan, runs::RunProgress& progress
             progress.working("读取关键字", done, total);
             progress.checkCancel();
         }
-        Variant key(convert::keyText(two.sheet->Cells(r, two.keyColumn).Value()));
+        Variant key = convert::keyValue(two.sheet->Cells(r, two.keyColumn).Value());
         if (!keySet->Exists(key)) keySet->SetItem(key, key);
     }
     const KeyTable& one = plan.one;
@@ -63,7 +64,7 @@ std::vector<char> findRows(const TwoTablePlan& plan, runs::RunProgress& progress
             progress.checkCancel();
         }
         found[static_cast<std::size_t>(r - one.firstDataRow())] =
-            keySet->Exists(Variant(convert::keyText(one.sheet->Cells(r, one.keyColumn).Value())));
+            keySet->Exists(convert::keyValue(one.sheet->Cells(r, one.keyColumn).Value()));
     }
     return found;
 }
@@ -116,6 +117,7 @@ void writeResultSheet(const TwoTablePlan& plan, const std::string& name, const s
     if (titleRows > 0) a1.PasteValues(source.Cells(1, 1).Resize(titleRows, cols).Values());
     for (int at = 0; at < n; at += kBlockRows) {
         const int count = std::min(kBlockRows, n - at);
+        runs::checkBlockFits(count, cols);
         VariantArray block(count, cols);
         for (int i = 1; i <= count; ++i) {
             const int r = rows[static_cast<std::size_t>(at + i - 1)];

@@ -30,7 +30,7 @@ std::vector<int> matchRows(const TwoTablePlan& plan, runs::RunProgress& progress
             progress.working("读取关键字", done, total);
             progress.checkCancel();
         }
-        Variant key(convert::keyText(two.sheet->Cells(r, two.keyColumn).Value()));
+        Variant key = convert::keyValue(two.sheet->Cells(r, two.keyColumn).Value());
         if (!sourceRowMap->Exists(key)) sourceRowMap->SetItem(key, Variant(static_cast<double>(r)));
     }
     std::vector<int> match(static_cast<std::size_t>(one.dataRows()));
@@ -39,7 +39,7 @@ std::vector<int> matchRows(const TwoTablePlan& plan, runs::RunProgress& progress
             progress.working("读取关键字", done, total);
             progress.checkCancel();
         }
-        const Variant* s = sourceRowMap->Find(Variant(convert::keyText(one.sheet->Cells(r, one.keyColumn).Value())));
+        const Variant* s = sourceRowMap->Find(convert::keyValue(one.sheet->Cells(r, one.keyColumn).Value()));
         match[static_cast<std::size_t>(r - one.firstDataRow())] = s ? static_cast<int>(s->number()) : 0;
     }
     return match;

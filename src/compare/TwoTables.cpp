@@ -13,6 +13,7 @@
 #include "runs/ColumnRef.h"
 #include "runs/SheetScans.h"
 #include "runs/TableLayout.h"
+#include "base/Utf8.h"
 
 namespace lorvane::compare {
 
@@ -104,7 +105,7 @@ std::optional<std::string> checkTable(const OneTable& t, const Words& w, const c
     if (t.key.empty()) return std::string(w.noKey);
     if (!convert::isNumeric(t.key) && (charCount(t.key) > 3 || !allCapitals(t.key))) return std::string(w.badKey);
     if (runs::columnIndex(t.key) == 0)
-        return "您输入的" + std::string(w.table) + "的【" + w.keyField + "】“" + t.key +
+        return "您输入的" + std::string(w.table) + "的【" + w.keyField + "】“" + echoedText(t.key) +
                "”不是工作表中的列：请输入1到16384之间的整数列号，或A到XFD之间的列字母！";
     if (t.footer == "是") {
         if (!convert::isNumeric(t.footerRows)) return std::string(w.footerRows);
@@ -146,7 +147,7 @@ std::optional<std::string> parseColumnList(std::string_view text, std::string_vi
     const std::vector<std::string> entries = entriesOf(text);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& e = entries[i];
-        const std::string place = std::string(where) + "“" + std::string(text) + "”中的第" + std::to_string(i + 1) + "个列号";
+        const std::string place = std::string(where) + "“" + echoedText(text) + "”中的第" + std::to_string(i + 1) + "个列号";
         if (e.find_first_not_of(' ') == std::string::npos)
             return place + "是空的，请检查逗号之间是否漏填了列号！";
         int column = 0;
@@ -158,7 +159,7 @@ std::optional<std::string> parseColumnList(std::string_view text, std::string_vi
             if (column > kMaxColumns) column = 0;
         }
         if (column == 0)
-            return place + "“" + e + "”不是工作表中的列：请输入1到16384之间的整数列号，或A到XFD之间的列字母！";
+            return place + "“" + echoedText(e) + "”不是工作表中的列：请输入1到16384之间的整数列号，或A到XFD之间的列字母！";
         out.push_back(column);
     }
     return std::nullopt;
@@ -221,10 +222,10 @@ std::optional<std::string> planBoth(const TwoTableTexts& texts, TwoTableKind kin
         return second + "的工作薄没有打开，请点击“选择”按钮选择表格文件！没有做任何改动。";
     Worksheet* sheet1 = book1->Worksheets().Find(texts.sheet1);
     if (!sheet1)
-        return first + "的工作薄中没有名为“" + texts.sheet1 + "”的工作表，请重新选择工作表！没有做任何改动。";
+        return first + "的工作薄中没有名为“" + echoedText(texts.sheet1) + "”的工作表，请重新选择工作表！没有做任何改动。";
     Worksheet* sheet2 = from2->Worksheets().Find(texts.sheet2);
     if (!sheet2)
-        return second + "的工作薄中没有名为“" + texts.sheet2 + "”的工作表，请重新选择工作表！没有做任何改动。";
+        return second + "的工作薄中没有名为“" + echoedText(texts.sheet2) + "”的工作表，请重新选择工作表！没有做任何改动。";
     plan.book1 = book1;
     plan.book2 = book2 && book2 != book1 ? book2 : nullptr;
 

@@ -6,7 +6,9 @@
 #include "automation/Variant.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
+#include "runs/RunProgress.h"
 #include "runs/UiService.h"
+#include "runs/MemoryBudget.h"
 
 namespace lorvane::extract {
 
@@ -15,10 +17,12 @@ namespace {
 // Fills `target` (a new, empty sheet) with the values of the ticked columns, each with its own
 // type, under the source's formats pasted and trimmed to the ticked columns; the title block
 // shrunk to fit.
-void writeValues(const ExtractPlan& plan, Worksheet& target) {
+void writeValues(const ExtractPlan& plan, Worksheet& target, runs::RunProgress& progress) {
     Worksheet& src = *plan.sheet;
     const int t = plan.titleRows, C = plan.lastColumn, R = plan.lastRow;
     const int n = static_cast<int>(plan.columns.size());
+    runs::checkBlockFits(t, C);
+    runs::checkBlockFits(R - t, 1);
     VariantArray titles(t, C);
     for (int j = 1; j <= n; ++j)
         for (int r = 1; r <= t; ++r) titles(r, j) = src.Cells(r, plan.columns[j - 1]).Value();
@@ -34,6 +38,7 @@ void writeValues(const ExtractPlan& plan, Worksheet& target) {
     // a block of every ticked column would hold beside both sheets.
     VariantArray data(R - t, 1);
     for (int j = 1; j <= n; ++j) {
+        progress.checkCancel();
         const int c = plan.columns[j - 1];
         for (int m = 1; m <= R - t; ++m) data(m, 1) = src.Cells(t + m, c).Value();
         a1.Offset(t, j - 1).PasteValues(data);
@@ -64,8 +69,15 @@ private:
     Application& app_;
 };
 
+// What a stop asked for by the user ends with; the message says what stays.
+void markCancelled(runs::RunOutcome& out, const std::exception& e) {
+    if (!dynamic_cast<const runs::RunCancelled*>(&e)) return;
+    out.status = runs::RunOutcome::Status::Cancelled;
+    out.message.replace(0, out.message.find("\n\n"), "已取消提取。");
+}
+
 runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest& request, Application& app,
-                                  Workbook& source) {
+                                  Workbook& source, runs::RunProgress& progress) {
     runs::RunOutcome out;
     Worksheet* made = nullptr;
     bool replaced = false;
@@ -75,10 +87,11 @@ runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest&
         // only when complete: a failure on the way leaves the earlier result in place.
         if (request.method == ExtractMethod::Values) {
             made = source.Worksheets().AddAfter(plan.sheet);
-            writeValues(plan, *made);
+            writeValues(plan, *made, progress);
         } else {
             made = plan.sheet->CopyAfter(plan.sheet);
             deleteOtherColumns(*made, plan.lastColumn, plan.columns);
+            progress.checkCancel();
             Range a1 = made->GetRange("a1");
             if (plan.titleRows > 0) a1.Resize(plan.titleRows, plan.lastColumn).SetShrinkToFit(true);
             a1.Select();
@@ -109,12 +122,13 @@ runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest&
             plan.sheet->Activate();
         } catch (const std::exception&) {
         }
+        markCancelled(out, e);
     }
     return out;
 }
 
 runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, const ExtractRequest& request, Application& app,
-                                 Workbook& source) {
+                                 Workbook& source, runs::RunProgress& progress) {
     runs::RunOutcome out;
     Workbook* book = nullptr;
     try {
@@ -124,7 +138,7 @@ runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, const ExtractRequest& 
             book = app.Workbooks().Add();
             result = book->GetSheets()(1);
             result->SetName(plan.resultName);
-            writeValues(plan, *result);
+            writeValues(plan, *result, progress);
         } else {
             book = plan.sheet->Copy();
             result = book->GetSheets()(1);
@@ -132,6 +146,7 @@ runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, const ExtractRequest& 
             deleteOtherColumns(*result, plan.lastColumn, plan.columns);
             result->GetRange("a1").Select();
         }
+        progress.writing(plan.outputPath);
         book->SaveAs(plan.outputPath, xlOpenXMLWorkbook, xlNoChange);
         out.made.push_back(book->FullName());
         source.Close(false);
@@ -144,22 +159,24 @@ runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, const ExtractRequest& 
         else
             out.message += "没有写入任何文件。";
         if (source.isOpen()) out.message += "\n源工作薄仍然打开，没有被修改。";
+        markCancelled(out, e);
     }
     return out;
 }
 
 }  // namespace
 
-runs::RunOutcome extractColumns(const ExtractRequest& request, Application& app, Workbook& source) {
+runs::RunOutcome extractColumns(const ExtractRequest& request, Application& app, Workbook& source, runs::UiService* ui) {
     ExtractPlan plan;
     if (auto refusal = planExtract(request, source, plan)) return runs::RunOutcome::refused(*refusal);
-    return request.target == ExtractTarget::SameWorkbook ? intoSameWorkbook(plan, request, app, source)
-                                                         : intoNewWorkbook(plan, request, app, source);
+    runs::RunProgress progress(ui);
+    return request.target == ExtractTarget::SameWorkbook ? intoSameWorkbook(plan, request, app, source, progress)
+                                                         : intoNewWorkbook(plan, request, app, source, progress);
 }
 
 runs::RunOutcome runExtractColumns(const ExtractRequest& request, Application& app, Workbook& source, runs::UiService& ui) {
     ui.showRunningNotice();
-    runs::RunOutcome out = extractColumns(request, app, source);
+    runs::RunOutcome out = extractColumns(request, app, source, &ui);
     ui.hideRunningNotice();
     if (!out.ok()) ui.inform(out.message);
     ui.scheduleExit();

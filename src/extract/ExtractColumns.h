@@ -22,8 +22,10 @@ namespace lorvane::extract {
 // workbook the result is saved and the source closed without saving, the new workbook staying
 // open. A failure part-way (a save refused by the disk, say) leaves alerts and screen updating
 // on, the source open and unchanged, and says in `message` what happened.
-// `made` holds the result sheet's name, or the written file.
-runs::RunOutcome extractColumns(const ExtractRequest& request, Application& app, Workbook& source);
+// `made` holds the result sheet's name, or the written file. With `ui`, a stop the user asks for
+// is taken before each column and before saving: it ends the run as a failure does (Cancelled).
+runs::RunOutcome extractColumns(const ExtractRequest& request, Application& app, Workbook& source,
+                                runs::UiService* ui = nullptr);
 
 // The run a button of 提取方法 starts (its windows already unloaded): running notice, the work,
 // the message of a refusal or failure (success says nothing), then the scheduled exit.

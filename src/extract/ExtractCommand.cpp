@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "extract/ExtractColumns.h"
 #include "runs/ConsoleUi.h"
+#include "base/Utf8.h"
 
 namespace lorvane::extract {
 
@@ -39,10 +40,10 @@ std::optional<std::string> parse(int argc, char** argv, ExtractArguments& a) {
     args.take("--to", to);
     if (method == "values") a.request.method = ExtractMethod::Values;
     else if (method == "delete") a.request.method = ExtractMethod::DeleteColumns;
-    else return "--method 只能是 values（只提取选中列中的数据）或 delete（通过删除未选中列），不能是“" + method + "”。";
+    else return "--method 只能是 values（只提取选中列中的数据）或 delete（通过删除未选中列），不能是“" + echoedText(method) + "”。";
     if (to == "book") a.request.target = ExtractTarget::NewWorkbook;
     else if (to == "sheet") a.request.target = ExtractTarget::SameWorkbook;
-    else return "--to 只能是 book（提取到新建的工作薄）或 sheet（提取到本工作薄），不能是“" + to + "”。";
+    else return "--to 只能是 book（提取到新建的工作薄）或 sheet（提取到本工作薄），不能是“" + echoedText(to) + "”。";
     bool hasOutput = args.take("--output", a.output);
     if (a.request.target == ExtractTarget::SameWorkbook && !hasOutput)
         return std::string("--to sheet 要与 --output 一起使用：源文件不会被改写，带提取表的工作薄另存为 --output。");
@@ -85,7 +86,7 @@ int runExtractCommand(int argc, char** argv) {
     return cli::finishCommand(ui, "提取", args.output, [&](Application& app) {
         cli::CommandResult r;
         Workbook* source = app.Workbooks().Open(args.file);
-        r.outcome = extractColumns(args.request, app, *source);
+        r.outcome = extractColumns(args.request, app, *source, &ui);
         if (sameBook) r.toSave = source;
         return r;
     });

@@ -11,6 +11,7 @@
 #include "runs/ColumnRef.h"
 #include "runs/RunOutcome.h"
 #include "runs/TableLayout.h"
+#include "base/Utf8.h"
 
 namespace lorvane::extract {
 
@@ -59,7 +60,7 @@ std::optional<std::string> planOrRefuse(const ExtractRequest& request, Workbook&
     if (request.sheetName.empty() || request.sheetName == kSheetListPrompt)
         return std::string("您还未选择需要提取的工作表，请先选择要提取的工作表名！");
     Worksheet* ws = source.Worksheets().Find(request.sheetName);
-    if (!ws) return "工作簿中没有名为“" + request.sheetName + "”的工作表，请从列表中选择要提取的工作表！";
+    if (!ws) return "工作簿中没有名为“" + echoedText(request.sheetName) + "”的工作表，请从列表中选择要提取的工作表！";
     plan.sheet = ws;
     if (auto m = titleRowsFrom(request.titleRows, plan.titleRows)) return m;
 
@@ -129,7 +130,7 @@ std::optional<std::string> parseColumnList(std::string_view text, std::vector<in
         while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
         int c = runs::columnIndex(part);
         if (c == 0)
-            return "“" + std::string(part) + "”不是列：请用大写列字母（如 B）或列号（如 2），多个列用逗号分隔，如 B,C,F 或 2,3,6。";
+            return "“" + echoedText(part) + "”不是列：请用大写列字母（如 B）或列号（如 2），多个列用逗号分隔，如 B,C,F 或 2,3,6。";
         out.push_back(c);
         start = end + 1;
     }

@@ -18,6 +18,7 @@
 #include "shell/ChooserLayout.h"
 #include "shell/RunServices.h"
 #include "shell/WindowKit.h"
+#include "base/Utf8.h"
 
 namespace lorvane::extract {
 
@@ -108,7 +109,7 @@ void ExtractOptionsWindow::chooseSheet() {
             }
             focusTo(control("标题行数"));
         } else {
-            session_.ui.inform("工作簿中没有名为“" + name + "”的工作表，请从列表中选择要提取的工作表！");
+            session_.ui.inform("工作簿中没有名为“" + echoedText(name) + "”的工作表，请从列表中选择要提取的工作表！");
         }
     }
     rebuildColumnBoxes();
@@ -220,7 +221,7 @@ std::string ExtractOptionsWindow::refusalFor(ExtractMethod method) const {
     // The boxes belong to the sheet chosen from the list; a name typed over it has no boxes yet.
     if (r.sheetName != kSheetListPrompt && source->Worksheets().Find(r.sheetName) &&
         !sheetNamesEqual(r.sheetName, measuredSheet_))
-        return "请从列表中选择工作表“" + r.sheetName + "”，显示它的列以后再勾选要提取的列！";
+        return "请从列表中选择工作表“" + echoedText(r.sheetName) + "”，显示它的列以后再勾选要提取的列！";
     ExtractPlan plan;
     if (auto refusal = planExtract(r, *source, plan)) return *refusal;
     return {};

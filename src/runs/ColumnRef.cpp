@@ -5,6 +5,7 @@
 #include "automation/Conversions.h"
 #include "automation/SheetNames.h"
 #include "base/CellAddress.h"
+#include "base/Utf8.h"
 
 namespace lorvane::runs {
 
@@ -34,7 +35,7 @@ int columnIndex(std::string_view text) {
 
 std::string columnRangeMessage(std::string_view text, std::string_view fieldName) {
     if (columnIndex(text) != 0) return {};
-    return "您输入的【" + std::string(fieldName) + "】“" + std::string(text) +
+    return "您输入的【" + std::string(fieldName) + "】“" + echoedText(text) +
            "”不是工作表中的列：请输入1到16384之间的整数列号，或A到XFD之间的列字母！";
 }
 

@@ -2,20 +2,21 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <iostream>
+
+#include "base/Interruption.h"
 
 namespace lorvane::runs {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
 struct sigaction previousAction;
 
 void onInterrupt(int) {
-    if (interrupted.exchange(true)) {  // asked twice: stop now
+    if (requestStop()) {  // asked twice: stop now, taking LibreOffice and its folders along
+        cleanUpAtOnce();
         signal(SIGINT, SIG_DFL);
         raise(SIGINT);
     }
@@ -24,7 +25,7 @@ void onInterrupt(int) {
 }  // namespace
 
 ConsoleUi::ConsoleUi(Answer questionAnswer) : questionAnswer_(questionAnswer), terminal_(::isatty(STDERR_FILENO) == 1) {
-    interrupted = false;
+    clearStopRequest();
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -59,6 +60,6 @@ void ConsoleUi::clearProgressLine() {
     lineShown_ = false;
 }
 
-bool ConsoleUi::cancelRequested() { return interrupted; }
+bool ConsoleUi::cancelRequested() { return stopRequested(); }
 
 }  // namespace lorvane::runs

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+
+#include "automation/Variant.h"
+#include "base/AutomationError.h"
 
 namespace lorvane::runs {
 
@@ -22,6 +26,13 @@ std::uint64_t memoryTheProcessCanHave() {
 bool fitsInMemory(std::uint64_t count, std::uint64_t bytesEach) {
     const std::uint64_t half = memoryTheProcessCanHave() / 2;
     return bytesEach == 0 || count <= half / bytesEach;
+}
+
+void checkBlockFits(long long rows, long long columns) {
+    if (rows <= 0 || columns <= 0) return;
+    if (fitsInMemory(static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns), sizeof(Variant))) return;
+    throw AutomationError(errc::kMethodFailed, "内存不足：要读取的区域有 " + std::to_string(rows) + " 行 × " +
+                                                   std::to_string(columns) + " 列，超出了可用的内存。");
 }
 
 }  // namespace lorvane::runs

@@ -12,4 +12,9 @@ std::uint64_t memoryTheProcessCanHave();
 // Whether `count` items of `bytesEach` stay within half of it (no overflow on the way).
 bool fitsInMemory(std::uint64_t count, std::uint64_t bytesEach);
 
+// Throws AutomationError ("内存不足…") before a block of rows × columns cell values is made
+// that cannot fit: an allocation past the memory would otherwise end in the system's
+// out-of-memory killer rather than in a message.
+void checkBlockFits(long long rows, long long columns);
+
 }  // namespace lorvane::runs

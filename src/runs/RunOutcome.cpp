@@ -6,6 +6,7 @@
 
 #include "base/AutomationError.h"
 #include "base/SystemErrorText.h"
+#include "base/Utf8.h"
 
 namespace lorvane::runs {
 
@@ -27,7 +28,7 @@ std::string errorText(const std::exception& e) {
 
 std::string nameList(const std::vector<std::string>& names, std::size_t limit) {
     std::string out;
-    for (std::size_t i = 0; i < names.size() && i < limit; ++i) out += (i ? "、“" : "“") + names[i] + "”";
+    for (std::size_t i = 0; i < names.size() && i < limit; ++i) out += (i ? "、“" : "“") + echoedText(names[i]) + "”";
     if (names.size() > limit) out += "……等共 " + std::to_string(names.size()) + " 个";
     return out;
 }

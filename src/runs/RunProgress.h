@@ -6,13 +6,13 @@
 #include <exception>
 #include <string>
 
+#include "base/Interruption.h"
 #include "runs/UiService.h"
 
 namespace lorvane::runs {
 
-struct RunCancelled : std::exception {
-    const char* what() const noexcept override { return "运行已取消"; }
-};
+// Also what a wait deep inside the engine throws when the user stops the program.
+using RunCancelled = StopRequested;
 
 class RunProgress {
 public:

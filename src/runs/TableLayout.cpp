@@ -9,6 +9,7 @@
 #include "base/CellAddress.h"
 #include "runs/ColumnRef.h"
 #include "runs/SheetScans.h"
+#include "base/Utf8.h"
 
 namespace lorvane::runs {
 
@@ -16,11 +17,11 @@ std::optional<std::string> countFrom(std::string_view text, std::string_view fie
                                      bool whole) {
     double read = convert::leadingValue(text);
     if (whole && read != std::floor(read))
-        return "您输入的" + std::string(field) + "“" + std::string(text) + "”不是整数，请输入" + std::to_string(low) + "到" +
+        return "您输入的" + std::string(field) + "“" + echoedText(text) + "”不是整数，请输入" + std::to_string(low) + "到" +
                std::to_string(high) + "之间的整数！";
     double v = convert::roundHalfEven(read);
     if (!(v >= low && v <= high))
-        return "您输入的" + std::string(field) + "“" + std::string(text) + "”超出范围，请输入" + std::to_string(low) + "到" +
+        return "您输入的" + std::string(field) + "“" + echoedText(text) + "”超出范围，请输入" + std::to_string(low) + "到" +
                std::to_string(high) + "之间的数！";
     out = static_cast<int>(v);
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include "base/SystemErrorText.h"
 #include "runs/RunTimer.h"
 #include "runs/UiService.h"
+#include "base/Utf8.h"
 
 namespace lorvane::split {
 
@@ -51,7 +52,7 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
         return runs::RunOutcome::refused("“" + outFolder.string() + "”已存在，但不是文件夹，无法在其中保存拆分结果。\n\n拆分已停止，没有写入任何文件。");
     for (const KeyRows& key : plan.keys)
         if (fs::path target = outFolder / workbookFileName(key.text); fs::is_directory(target, ec))
-            return runs::RunOutcome::refused("“" + target.string() + "”是一个文件夹，无法用这个名称保存拆分值“" + key.text +
+            return runs::RunOutcome::refused("“" + target.string() + "”是一个文件夹，无法用这个名称保存拆分值“" + echoedText(key.text) +
                            "”的工作薄。\n\n拆分已停止，没有写入任何文件。");
 
     runs::RunOutcome out;

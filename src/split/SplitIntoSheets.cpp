@@ -9,6 +9,7 @@
 #include "runs/NameSet.h"
 #include "runs/RunTimer.h"
 #include "runs/UiService.h"
+#include "base/Utf8.h"
 
 namespace lorvane::split {
 
@@ -41,7 +42,7 @@ runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, 
         kept = sheets.all();
         formats.prepare();
         for (const KeyRows& key : plan.keys) {
-            if (progress) progress->working("“" + key.text + "”", static_cast<long long>(out.made.size()), static_cast<long long>(plan.keys.size()));
+            if (progress) progress->working("“" + echoedText(key.text) + "”", static_cast<long long>(out.made.size()), static_cast<long long>(plan.keys.size()));
             Worksheet* added = sheets.AddAfter(sheets(sheets.Count()));
             added->SetName(key.text);
             writeKeySheet(plan, key, *added, formats);

@@ -11,12 +11,14 @@
 #include "automation/Worksheet.h"
 #include "runs/NameSet.h"
 #include "runs/ResultRows.h"
+#include "base/Utf8.h"
+#include "runs/MemoryBudget.h"
 
 namespace lorvane::split {
 
 namespace {
 
-std::string rowNote(const KeyRows& k) { return "“" + k.text + "”（第" + std::to_string(k.rows.front()) + "行）"; }
+std::string rowNote(const KeyRows& k) { return "“" + echoedText(k.text) + "”（第" + std::to_string(k.rows.front()) + "行）"; }
 
 // Every key's text as a name for `use`, and no two alike; the problems, one line each.
 std::vector<std::string> keyProblems(const std::vector<KeyRows>& keys, NameUse use) {
@@ -76,7 +78,7 @@ std::optional<std::string> planMasterSplit(const SplitRequest& request, Workbook
     runs::TableLayout given;
     if (auto m = runs::convertLayout(request, kKeyField, given)) return m;
     Worksheet* master = source.Worksheets().Find(request.sheetName);
-    if (!master) return "工作簿中没有名为“" + request.sheetName + "”的工作表，请核对总表名称！没有做任何改动。";
+    if (!master) return "工作簿中没有名为“" + echoedText(request.sheetName) + "”的工作表，请核对总表名称！没有做任何改动。";
     plan.master = master;
 
     if (auto refusal = runs::measureTable(*master, given, plan, "总表")) return refusal;
@@ -160,6 +162,7 @@ void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target,
     const int titleRows = plan.layout.titleRows, cols = plan.layout.maxColumns;
 
     // The key's rows, read cell by cell.
+    runs::checkBlockFits(k, cols);
     VariantArray block(k, cols);
     for (int m = 1; m <= k; ++m)
         for (int c = 1; c <= cols; ++c) block(m, c) = master.Cells(key.rows[m - 1], c).Value();

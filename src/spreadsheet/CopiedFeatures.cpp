@@ -212,17 +212,37 @@ bool clearArea(XmlNode& n, const CellRect& dest) {
     return true;
 }
 
-void insertElement(SheetPackage& kept, XmlNode node) {
-    const int rank = 2 * worksheetChildRank(node.local());
+// Inserts `nodes` (all of one kind) where the part's order puts that kind: after the elements of
+// the same or an earlier rank, keeping their own order. One insertion for all of them: one at a
+// time would move every later element again for each.
+void insertElements(SheetPackage& kept, std::vector<XmlNode> nodes) {
+    if (nodes.empty()) return;
+    const int rank = 2 * worksheetChildRank(nodes.front().local());
     std::size_t at = kept.elements.size();
     if (kept.elementRanks.size() == kept.elements.size()) {
         at = 0;
         for (std::size_t i = 0; i < kept.elements.size(); ++i)
             if (kept.elementRanks[i] >= 0 && kept.elementRanks[i] <= rank) at = i + 1;
             else if (kept.elementRanks[i] > rank) break;
-        kept.elementRanks.insert(kept.elementRanks.begin() + static_cast<std::ptrdiff_t>(at), rank);
+        kept.elementRanks.insert(kept.elementRanks.begin() + static_cast<std::ptrdiff_t>(at), nodes.size(), rank);
     }
-    kept.elements.insert(kept.elements.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
+    kept.elements.insert(kept.elements.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(nodes.begin()),
+                         std::make_move_iterator(nodes.end()));
+}
+
+void insertElement(SheetPackage& kept, XmlNode node) {
+    std::vector<XmlNode> one;
+    one.push_back(std::move(node));
+    insertElements(kept, std::move(one));
+}
+
+// Whether any area of the rule list `n` meets `block`, read without copying the list.
+bool meets(const XmlNode& n, const CellRect& block) {
+    const char* sqref = n.attr("sqref");
+    if (!sqref) return false;
+    for (const CellRect& a : parseSqref(sqref))
+        if (a.intersects(block)) return true;
+    return false;
 }
 
 int countChildren(const XmlNode& n, std::string_view local) {
@@ -243,12 +263,13 @@ void copyRangeRules(const BookData& fromBook, const SheetData& from, const CellR
     for (const XmlNode& n : from.package->elements) {
         std::string_view l = n.local();
         if (l == "conditionalFormatting") {
+            if (!meets(n, src)) continue;
             XmlNode copy = n;
             if (copyRuleArea(copy, src, dRow, dCol)) formats.push_back(std::move(copy));
         } else if (l == "dataValidations") {
             validationList = &n;
             for (const XmlNode& v : n.children) {
-                if (v.name.empty() || v.local() != "dataValidation") continue;
+                if (v.name.empty() || v.local() != "dataValidation" || !meets(v, src)) continue;
                 XmlNode copy = v;
                 if (copyRuleArea(copy, src, dRow, dCol)) validations.push_back(std::move(copy));
             }
@@ -268,30 +289,36 @@ void copyRangeRules(const BookData& fromBook, const SheetData& from, const CellR
     if (!to.package) to.package = std::make_shared<SheetPackage>();
     SheetPackage& kept = *to.package;
 
-    // What the block lands on loses its own rules there.
-    for (std::size_t i = kept.elements.size(); i-- > 0;) {
+    // What the block lands on loses its own rules there (the elements that go are dropped in one
+    // pass, not erased one by one).
+    const bool ranked = kept.elementRanks.size() == kept.elements.size();
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < kept.elements.size(); ++i) {
         XmlNode& n = kept.elements[i];
         bool empty = false;
         if (n.local() == "conditionalFormatting") {
-            empty = !clearArea(n, dest);
+            empty = meets(n, dest) && !clearArea(n, dest);
         } else if (n.local() == "dataValidations") {
             std::erase_if(n.children, [&](XmlNode& v) { return !v.name.empty() && v.local() == "dataValidation" && !clearArea(v, dest); });
             int left = countChildren(n, "dataValidation");
             n.setAttr("count", std::to_string(left));
             empty = left == 0 && validations.empty();
         }
-        if (empty) {
-            kept.elements.erase(kept.elements.begin() + static_cast<std::ptrdiff_t>(i));
-            if (i < kept.elementRanks.size()) kept.elementRanks.erase(kept.elementRanks.begin() + static_cast<std::ptrdiff_t>(i));
+        if (empty) continue;
+        if (keptCount != i) {
+            kept.elements[keptCount] = std::move(n);
+            if (ranked) kept.elementRanks[keptCount] = kept.elementRanks[i];
         }
+        ++keptCount;
     }
+    kept.elements.erase(kept.elements.begin() + static_cast<std::ptrdiff_t>(keptCount), kept.elements.end());
+    if (ranked) kept.elementRanks.resize(keptCount);
 
     DxfMapper dxfs(fromBook, toBook);
-    for (XmlNode& f : formats) {
+    for (XmlNode& f : formats)
         for (XmlNode& rule : f.children)
             if (!rule.name.empty() && rule.local() == "cfRule") remapRule(rule, dxfs);
-        insertElement(kept, std::move(f));
-    }
+    insertElements(kept, std::move(formats));
     if (validations.empty()) return;
     XmlNode* list = nullptr;
     for (XmlNode& n : kept.elements)

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "base/AutomationError.h"
+#include "base/Interruption.h"
 
 namespace lorvane::sheet {
 
@@ -56,10 +58,21 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     return out;
 }
 
+// Kills the child's whole group (the helpers it starts go with it) and reaps the child.
+void endChildGroup(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // Runs argv with its output going to `logPath`; kills the whole process group after `seconds`.
-// Returns the exit status, or -1 on timeout. posix_spawn does in the child only what is safe
-// with other threads running in this program.
-int runWithTimeout(std::vector<std::string> args, const std::string& logPath, const std::string& home, int seconds) {
+// Returns the exit status, or -1 on timeout; throws StopRequested, the child gone, when the user
+// stops the program or `abandon` is set. posix_spawn does in the child only what is safe with
+// other threads running in this program.
+int runWithTimeout(std::vector<std::string> args, const std::string& logPath, const std::string& home, int seconds,
+                   const std::atomic<bool>* abandon) {
+    if (stopRequested() || (abandon && abandon->load())) throw StopRequested();
     std::vector<char*> argv = pointersTo(args);
     std::vector<std::string> envTexts = childEnvironment(home);
     std::vector<char*> envp = pointersTo(envTexts);
@@ -77,18 +90,28 @@ int runWithTimeout(std::vector<std::string> args, const std::string& logPath, co
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (failed) throw AutomationError(errc::kMethodFailed, "无法启动 LibreOffice（" + std::string(std::strerror(failed)) + "）。");
+    const int slot = registerChildGroup(pid);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             ::kill(-pid, SIGKILL);  // helpers it may have left behind
+            unregisterChildGroup(slot);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
         }
-        if (r < 0 && errno != EINTR) return 128;
+        if (r < 0 && errno != EINTR) {
+            unregisterChildGroup(slot);
+            return 128;
+        }
+        if (stopRequested() || (abandon && abandon->load())) {
+            endChildGroup(pid);
+            unregisterChildGroup(slot);
+            throw StopRequested();
+        }
         if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            endChildGroup(pid);
+            unregisterChildGroup(slot);
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -129,15 +152,17 @@ TempFolder::TempFolder() {
     std::string pattern = (temp / "lorvane-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw AutomationError(errc::kPermission, "无法创建临时文件夹。");
     path_ = pattern;
+    slot_ = registerTempPath(path_);
 }
 
 TempFolder::~TempFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+    unregisterTempPath(slot_);
 }
 
 std::vector<std::string> convertWithLibreOffice(const std::vector<std::string>& inputs, const std::string& outDir,
-                                                const std::string& targetExtension) {
+                                                const std::string& targetExtension, const std::atomic<bool>* abandon) {
     std::vector<std::string> results(inputs.size());
     if (inputs.empty()) return results;
     std::string soffice = findLibreOffice();
@@ -177,7 +202,7 @@ std::vector<std::string> convertWithLibreOffice(const std::vector<std::string>& 
         args.push_back(link.string());
     }
     int status = runWithTimeout(std::move(args), (fs::path(work.path()) / "soffice.log").string(), work.path(),
-                                timeoutSeconds(inputs.size()));
+                                timeoutSeconds(inputs.size()), abandon);
     if (status == -1)
         throw AutomationError(errc::kMethodFailed, "LibreOffice 转换“" + fs::path(inputs.front()).filename().string() +
                                                        "”等文件超时，已停止转换。");

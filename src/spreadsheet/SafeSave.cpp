@@ -1,16 +1,21 @@
 #include "spreadsheet/SafeSave.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <string_view>
 
 #include "base/AutomationError.h"
 #include "base/SystemErrorText.h"
+#include "base/Interruption.h"
 
 namespace lorvane::sheet {
 
@@ -30,12 +35,64 @@ int injected(SaveStage stage) {
 struct TempFile {
     std::string path;
     int fd = -1;
+    int lockFd = -1;  // holds the lock from creation until after the rename
+    int slot = -1;    // in the register a program ending at once clears
     bool committed = false;
     ~TempFile() {
+        unregisterTempPath(slot);
         if (fd >= 0) ::close(fd);
+        if (lockFd >= 0) ::close(lockFd);
         if (!committed && !path.empty()) ::unlink(path.c_str());
     }
 };
+
+// When this program started (near enough: when its libraries were initialised). A temporary file
+// of ours older than that belongs to a save that ended without cleaning up.
+const timespec kProgramStart = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+constexpr std::string_view kTempMarker = ".lorvane-";
+
+// ".NAME.lorvane-XXXXXX", as mkstemp makes it from our pattern.
+bool isOurTempName(std::string_view name) {
+    if (name.size() < 2 + kTempMarker.size() + 6 || name.front() != '.') return false;
+    const std::size_t marker = name.size() - 6 - kTempMarker.size();
+    if (name.substr(marker, kTempMarker.size()) != kTempMarker) return false;
+    for (char c : name.substr(name.size() - 6))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+bool olderThanProgram(const struct stat& st) {
+    return st.st_mtim.tv_sec < kProgramStart.tv_sec ||
+           (st.st_mtim.tv_sec == kProgramStart.tv_sec && st.st_mtim.tv_nsec < kProgramStart.tv_nsec);
+}
+
+// Removes what killed saves left in `folder`: our own temporary files, older than this program
+// and not locked by a save still writing one (every save holds a lock on its file). Once per
+// folder and program; nothing here may make a save fail.
+void removeStaleTempFiles(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    {
+        std::lock_guard lock(mutex);
+        if (!cleaned.insert(folder.string()).second) return;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isOurTempName(it->path().filename().string())) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && olderThanProgram(st) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
 
 mode_t currentUmask() {
     mode_t m = ::umask(0);
@@ -107,6 +164,13 @@ void saveFileAtomically(const std::string& requested, const std::function<void(c
     temp.fd = ::mkstemp(pattern.data());
     if (temp.fd < 0) throwSaveError(target, errno);
     temp.path = pattern;
+    std::error_code noPath;
+    temp.slot = registerTempPath(fs::absolute(temp.path, noPath).string());
+    // The lock tells other programs' clean-up that the file is in use; a second descriptor keeps
+    // it past the close that reports a failed write.
+    temp.lockFd = ::dup(temp.fd);
+    if (temp.lockFd >= 0) ::flock(temp.lockFd, LOCK_EX | LOCK_NB);
+    removeStaleTempFiles(folder);
     mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
     ::fchmod(temp.fd, mode);
 

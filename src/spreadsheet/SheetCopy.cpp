@@ -32,12 +32,18 @@ void adoptDefaultFormat(const BookData& from, BookData& to) {
     to.styles.setDefault(from.styles.at(0));
 }
 
+// A text of one workbook in another's pool; a long text the pools share, not a copy of it.
+std::uint32_t internedText(const BookData& fromBook, std::uint32_t index, BookData& toBook) {
+    if (auto* shared = fromBook.strings.sharedAt(index)) return toBook.strings.intern(*shared);
+    return toBook.strings.intern(fromBook.strings.at(index));
+}
+
 // The value part of a cell carried into another place: texts and formulas re-homed.
 void carryValue(const BookData& fromBook, const Cell& src, BookData& toBook, Cell& dst, int dRow, int dCol, bool results) {
     dst.kind = src.kind;
     dst.flags = results ? 0 : src.flags;
     if (src.kind == CellKind::Text)
-        dst.text = &fromBook == &toBook ? src.text : toBook.strings.intern(fromBook.strings.at(src.text));
+        dst.text = &fromBook == &toBook ? src.text : internedText(fromBook, src.text, toBook);
     else
         dst.number = src.number;
     dst.formula = 0;

@@ -253,11 +253,19 @@ private:
         if (i < kept.elementRanks.size()) kept.elementRanks.erase(kept.elementRanks.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
+    // The elements that go are dropped in one pass: erasing each would move all after it, for
+    // every one of thousands of conditional formats.
     void moveElements(SheetPackage& kept) {
-        for (std::size_t i = kept.elements.size(); i-- > 0;) {
-            XmlNode& n = kept.elements[i];
-            if (!moveElement(n)) removeElement(kept, i);
+        const std::size_t ranked = std::min(kept.elementRanks.size(), kept.elements.size());
+        std::size_t keptCount = 0, keptRanks = 0;
+        for (std::size_t i = 0; i < kept.elements.size(); ++i) {
+            if (!moveElement(kept.elements[i])) continue;
+            if (keptCount != i) kept.elements[keptCount] = std::move(kept.elements[i]);
+            if (i < ranked) kept.elementRanks[keptRanks++] = kept.elementRanks[i];
+            ++keptCount;
         }
+        kept.elements.erase(kept.elements.begin() + static_cast<std::ptrdiff_t>(keptCount), kept.elements.end());
+        if (ranked) kept.elementRanks.erase(kept.elementRanks.begin() + static_cast<std::ptrdiff_t>(keptRanks), kept.elementRanks.begin() + static_cast<std::ptrdiff_t>(ranked));
     }
 
     // False when the element must go.

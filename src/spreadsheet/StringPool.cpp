@@ -29,11 +29,14 @@ StringPool::StringPool() : tag_(nextTag()) {}
 // A copy is another pool: indices remembered from the original are not to be trusted in it
 // once either grows.
 StringPool::StringPool(const StringPool& other)
-    : texts_(other.texts_), slots_(other.slots_), interned_(other.interned_), rich_(other.rich_), tag_(nextTag()) {}
+    : texts_(other.texts_), shared_(other.shared_), sharedIndex_(other.sharedIndex_), slots_(other.slots_),
+      interned_(other.interned_), rich_(other.rich_), tag_(nextTag()) {}
 
 StringPool& StringPool::operator=(const StringPool& other) {
     if (this != &other) {
         texts_ = other.texts_;
+        shared_ = other.shared_;
+        sharedIndex_ = other.sharedIndex_;
         slots_ = other.slots_;
         interned_ = other.interned_;
         rich_ = other.rich_;
@@ -54,27 +57,56 @@ void StringPool::grow() {
     slots_.swap(bigger);
 }
 
+// The index of `text` (whose hash is `hash`), or none (~0u) with `slot` the free slot it would take.
+std::uint32_t StringPool::find(std::string_view text, std::uint32_t hash, std::size_t& slot) const {
+    std::size_t mask = slots_.size() - 1;
+    for (slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& s = slots_[slot];
+        if (s.index == 0) return ~0u;
+        if (s.tag == hash && at(s.index - 1) == text) return s.index - 1;
+    }
+}
+
+std::uint32_t StringPool::append(std::string_view text, std::shared_ptr<const std::string> shared) {
+    auto index = static_cast<std::uint32_t>(texts_.size());
+    if (text.size() < kSharedFrom) {
+        texts_.emplace_back(text);
+        return index;
+    }
+    if (!shared) shared = std::make_shared<const std::string>(text);
+    texts_.emplace_back();
+    sharedIndex_.emplace(shared.get(), index);
+    shared_.emplace(index, std::move(shared));
+    return index;
+}
+
 std::uint32_t StringPool::intern(std::string_view text) {
     if ((interned_ + 1) * 2 > slots_.size()) grow();
-    const std::uint32_t tag = hashOf(text);
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = tag & mask;
-    for (;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.index == 0) break;
-        if (s.tag == tag && texts_[s.index - 1] == text) return s.index - 1;
-    }
-    auto index = static_cast<std::uint32_t>(texts_.size());
-    texts_.emplace_back(text);
-    slots_[i] = Slot{tag, index + 1};
+    const std::uint32_t hash = hashOf(text);
+    std::size_t slot;
+    if (std::uint32_t found = find(text, hash, slot); found != ~0u) return found;
+    const std::uint32_t index = append(text, nullptr);
+    slots_[slot] = Slot{hash, index + 1};
+    ++interned_;
+    return index;
+}
+
+std::uint32_t StringPool::intern(const std::shared_ptr<const std::string>& text) {
+    // The same text again costs a lookup by its address instead of hashing it whole.
+    if (auto it = sharedIndex_.find(text.get()); it != sharedIndex_.end() && (rich_.empty() || !rich_.count(it->second)))
+        return it->second;
+    if ((interned_ + 1) * 2 > slots_.size()) grow();
+    const std::uint32_t hash = hashOf(*text);
+    std::size_t slot;
+    if (std::uint32_t found = find(*text, hash, slot); found != ~0u) return found;
+    const std::uint32_t index = append(*text, text);
+    slots_[slot] = Slot{hash, index + 1};
     ++interned_;
     return index;
 }
 
 std::uint32_t StringPool::appendDistinct(std::string_view text) {
-    auto index = static_cast<std::uint32_t>(texts_.size());
-    texts_.emplace_back(text);  // reachable by its index only
-    return index;
+    return append(text, nullptr);  // reachable by its index only
 }
 
 }  // namespace lorvane::sheet

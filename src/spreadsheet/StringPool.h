@@ -3,6 +3,7 @@
 // reading a text cell allocates nothing.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,13 +20,29 @@ public:
     StringPool& operator=(StringPool&&) noexcept = default;
 
     std::uint32_t intern(std::string_view text);
+    // The same for a long text shared with another pool: kept by reference, not copied.
+    std::uint32_t intern(const std::shared_ptr<const std::string>& text);
     // Tells this pool from others (wrapping; never 0), for texts that remember their index.
     std::uint16_t tag() const { return tag_; }
     // Whether `index` holds exactly `text`, without runs.
     bool holdsPlain(std::uint32_t index, std::string_view text) const {
-        return index < texts_.size() && texts_[index] == text && (rich_.empty() || !rich_.count(index));
+        return index < texts_.size() && at(index) == text && (rich_.empty() || !rich_.count(index));
     }
-    const std::string& at(std::uint32_t index) const { return texts_[index]; }
+    const std::string& at(std::uint32_t index) const {
+        const std::string& own = texts_[index];
+        if (!own.empty() || shared_.empty()) return own;
+        auto it = shared_.find(index);
+        return it == shared_.end() ? own : *it->second;
+    }
+    // A long text, which the pool holds by reference so that the values read from it (and other
+    // pools it is written into) share it instead of copying it; null for the others.
+    const std::shared_ptr<const std::string>* sharedAt(std::uint32_t index) const {
+        if (shared_.empty() || !texts_[index].empty()) return nullptr;
+        auto it = shared_.find(index);
+        return it == shared_.end() ? nullptr : &it->second;
+    }
+    // From this length on a text is held by reference.
+    static constexpr std::size_t kSharedFrom = 256;
     std::size_t size() const { return texts_.size(); }
 
     // Rich text as the file wrote it (the runs of an <si>), kept for writing back.
@@ -40,7 +57,11 @@ public:
 
 private:
     void grow();
-    std::deque<std::string> texts_;  // a deque: texts never move as it grows
+    std::uint32_t append(std::string_view text, std::shared_ptr<const std::string> shared);
+    std::uint32_t find(std::string_view text, std::uint32_t hash, std::size_t& slot) const;
+    std::deque<std::string> texts_;  // a deque: texts never move as it grows; empty for a long text
+    std::unordered_map<std::uint32_t, std::shared_ptr<const std::string>> shared_;  // the long texts
+    std::unordered_map<const std::string*, std::uint32_t> sharedIndex_;  // and where each stands
     // Open addressing over the interned texts: 32 bits of the hash and index + 1 (0 = empty
     // slot), at most half full. The stored hash spares most string comparisons and pointer
     // chases; eight bytes a slot keep the table small in the cache.

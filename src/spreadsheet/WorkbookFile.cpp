@@ -106,39 +106,104 @@ FileFormat formatForPath(const std::string& path) {
     return FileFormat::Xlsx;
 }
 
-std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>& paths, SheetParsing parsing) {
+namespace {
+
+enum class Reading { Package, Csv, LibreOffice };
+
+// How a file is read, by its name and first bytes; throws the AutomationError of a file that
+// cannot be read at all.
+Reading howToRead(const std::string& path, const std::string& display) {
+    if (auto error = unreadableWorkbookPath(path)) throw *error;
+    const FileFormat format = formatForPath(path);
+    if (format == FileFormat::Csv) return Reading::Csv;
+    FileKind kind = sniffFile(path, display);
+    switch (kind) {
+    case FileKind::Zip:
+        // an OpenDocument spreadsheet: LibreOffice reads it
+        return format == FileFormat::Ods ? Reading::LibreOffice : Reading::Package;
+    case FileKind::EncryptedOoxml:
+        throw AutomationError(errc::kBadFile, "文件“" + display +
+                                                  "”设有打开密码（已加密），无法读取。请先在电子表格程序中取消密码后再处理。");
+    case FileKind::Empty:
+        throw AutomationError(errc::kBadFile, "文件“" + display + "”是空文件，不是有效的工作簿。");
+    default:
+        if (isLegacyKind(kind, path)) return Reading::LibreOffice;
+        throw AutomationError(errc::kBadFile, "文件“" + display + "”不是工作簿文件（无法识别的文件格式）。");
+    }
+}
+
+// The workbook LibreOffice converted `path` into (`converted`, empty when it made nothing).
+std::unique_ptr<BookData> readConverted(const std::string& path, const std::string& converted, SheetParsing parsing) {
+    const std::string display = displayNameOf(path);
+    if (converted.empty())
+        throw AutomationError(errc::kBadFile, "文件“" + display +
+                                                  "”无法读取：LibreOffice 不能转换它（文件可能已损坏、设有密码或不是工作簿）。");
+    // A converted .ods is saved as .xlsx; a .xls goes back through LibreOffice.
+    const FileFormat source = formatForPath(path) == FileFormat::Ods ? FileFormat::Xlsx : FileFormat::Xls;
+    return readPackageGuarded(converted, display, source, parsing);
+}
+
+}  // namespace
+
+ConvertedLegacyFiles::ConvertedLegacyFiles(const std::vector<std::string>& paths, const std::atomic<bool>* abandon) {
+    std::vector<std::string> legacy;
+    for (const std::string& path : paths) {
+        try {
+            if (howToRead(path, displayNameOf(path)) == Reading::LibreOffice) legacy.push_back(path);
+        } catch (const AutomationError&) {
+            // read later like any other file, which reports it then
+        }
+    }
+    if (legacy.empty()) return;
+    if (findLibreOffice().empty()) {
+        failed_ = AutomationError(errc::kNotSupported, libreOfficeMissingMessage(displayNameOf(legacy.front())));
+    } else {
+        try {
+            folder_ = std::make_unique<TempFolder>();
+            std::vector<std::string> files = convertWithLibreOffice(legacy, folder_->path(), "xlsx", abandon);
+            for (std::size_t k = 0; k < legacy.size(); ++k) converted_[legacy[k]] = files[k];
+            return;
+        } catch (const AutomationError& e) {
+            failed_ = e;
+        }
+    }
+    for (const std::string& path : legacy) converted_[path];
+}
+
+ConvertedLegacyFiles::~ConvertedLegacyFiles() = default;
+
+bool ConvertedLegacyFiles::covers(const std::string& path, std::string& converted, std::optional<AutomationError>& error) const {
+    auto it = converted_.find(path);
+    if (it == converted_.end()) return false;
+    converted = it->second;
+    error = failed_;
+    if (error && error->number() == errc::kNotSupported)
+        error = AutomationError(errc::kNotSupported, libreOfficeMissingMessage(displayNameOf(path)));
+    return true;
+}
+
+std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>& paths, SheetParsing parsing,
+                                                 const ConvertedLegacyFiles* ahead) {
     std::vector<WorkbookReadResult> results(paths.size());
     std::vector<std::size_t> legacy;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         std::string display = displayNameOf(path);
         try {
-            if (auto error = unreadableWorkbookPath(path)) throw *error;
-            const FileFormat format = formatForPath(path);
-            if (format == FileFormat::Csv) {
-                results[i].book = readCsvGuarded(path, display);
-                continue;
-            }
-            FileKind kind = sniffFile(path, display);
-            switch (kind) {
-            case FileKind::Zip:
-                if (format == FileFormat::Ods) {  // an OpenDocument spreadsheet: LibreOffice reads it
+            switch (howToRead(path, display)) {
+            case Reading::Csv: results[i].book = readCsvGuarded(path, display); break;
+            case Reading::Package: results[i].book = readPackageGuarded(path, display, formatForPath(path), parsing); break;
+            case Reading::LibreOffice: {
+                std::string converted;
+                std::optional<AutomationError> failed;
+                if (!ahead || !ahead->covers(path, converted, failed)) {
                     legacy.push_back(i);
                     break;
                 }
-                results[i].book = readPackageGuarded(path, display, format, parsing);
+                if (failed) throw *failed;
+                results[i].book = readConverted(path, converted, parsing);
                 break;
-            case FileKind::EncryptedOoxml:
-                throw AutomationError(errc::kBadFile, "文件“" + display +
-                                                          "”设有打开密码（已加密），无法读取。请先在电子表格程序中取消密码后再处理。");
-            case FileKind::Empty:
-                throw AutomationError(errc::kBadFile, "文件“" + display + "”是空文件，不是有效的工作簿。");
-            default:
-                if (isLegacyKind(kind, path)) {
-                    legacy.push_back(i);
-                    break;
-                }
-                throw AutomationError(errc::kBadFile, "文件“" + display + "”不是工作簿文件（无法识别的文件格式）。");
+            }
             }
         } catch (const AutomationError& e) {
             results[i].error = e;
@@ -156,14 +221,8 @@ std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>
         std::vector<std::string> converted = convertWithLibreOffice(inputs, out.path(), "xlsx");
         for (std::size_t k = 0; k < legacy.size(); ++k) {
             std::size_t i = legacy[k];
-            std::string display = displayNameOf(paths[i]);
             try {
-                if (converted[k].empty())
-                    throw AutomationError(errc::kBadFile, "文件“" + display +
-                                                              "”无法读取：LibreOffice 不能转换它（文件可能已损坏、设有密码或不是工作簿）。");
-                // A converted .ods is saved as .xlsx; a .xls goes back through LibreOffice.
-                const FileFormat source = formatForPath(paths[i]) == FileFormat::Ods ? FileFormat::Xlsx : FileFormat::Xls;
-                results[i].book = readPackageGuarded(converted[k], display, source, parsing);
+                results[i].book = readConverted(paths[i], converted[k], parsing);
             } catch (const AutomationError& e) {
                 results[i].error = e;
             }

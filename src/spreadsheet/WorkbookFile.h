@@ -1,5 +1,7 @@
 #pragma once
 // Reading and writing workbook files. Everything else sees only BookData.
+#include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,8 +58,32 @@ struct WorkbookReadResult {
     std::unique_ptr<BookData> book;
     std::optional<AutomationError> error;
 };
+class ConvertedLegacyFiles;
 std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>& paths,
-                                                 SheetParsing parsing = SheetParsing::AllNow);
+                                                 SheetParsing parsing = SheetParsing::AllNow,
+                                                 const ConvertedLegacyFiles* ahead = nullptr);
+
+class TempFolder;
+// The files of a list that are read through LibreOffice (.xls, .ods), converted ahead in one
+// start into a private folder, so that reading them one by one later starts LibreOffice no
+// more. Other files of the list are left alone. Throws StopRequested when the user stops the
+// program or `abandon` is set meanwhile.
+class ConvertedLegacyFiles {
+public:
+    explicit ConvertedLegacyFiles(const std::vector<std::string>& paths, const std::atomic<bool>* abandon = nullptr);
+    ~ConvertedLegacyFiles();
+    ConvertedLegacyFiles(const ConvertedLegacyFiles&) = delete;
+    ConvertedLegacyFiles& operator=(const ConvertedLegacyFiles&) = delete;
+
+    // Whether `path` was among the converted ones; then `converted` is its file (empty when
+    // LibreOffice made none) or `error` why the conversion failed.
+    bool covers(const std::string& path, std::string& converted, std::optional<AutomationError>& error) const;
+
+private:
+    std::unique_ptr<TempFolder> folder_;
+    std::map<std::string, std::string> converted_;
+    std::optional<AutomationError> failed_;
+};
 
 // False for a chartsheet (or dialog/macro sheet) kept from the file: it has no cells of its own.
 bool isWorksheet(const SheetData& sheet);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Interruption.h"
 #include "spreadsheet/BookData.h"
 
 namespace lorvane::sheet {
@@ -16,6 +17,7 @@ WorkbookPrefetch::WorkbookPrefetch(std::vector<std::string> paths, SheetParsing 
 }
 
 WorkbookPrefetch::~WorkbookPrefetch() {
+    abandon_ = true;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -34,7 +36,20 @@ void WorkbookPrefetch::parseSheetAhead(const BookData& book) const {
     }
 }
 
+void WorkbookPrefetch::convertLegacyFilesOnce() {
+    std::call_once(converting_, [this] {
+        try {
+            converted_ = std::make_unique<ConvertedLegacyFiles>(paths_, &abandon_);
+        } catch (const StopRequested&) {
+            stopped_ = true;
+        } catch (const std::exception&) {
+            // each legacy file is then converted when it is read, and reports its own error
+        }
+    });
+}
+
 void WorkbookPrefetch::work() {
+    convertLegacyFilesOnce();
     for (;;) {
         std::size_t i;
         {
@@ -45,8 +60,13 @@ void WorkbookPrefetch::work() {
         }
         WorkbookReadResult result;
         try {
-            result.book = readWorkbookFile(paths_[i], parsing_);
-            parseSheetAhead(*result.book);
+            if (!stopped_) {
+                auto read = readWorkbookFiles({paths_[i]}, parsing_, converted_.get());
+                result = std::move(read.front());
+                if (result.book) parseSheetAhead(*result.book);
+            }
+        } catch (const StopRequested&) {
+            stopped_ = true;
         } catch (const AutomationError& e) {
             result.error = e;
         } catch (const std::exception&) {
@@ -74,6 +94,7 @@ std::unique_ptr<BookData> WorkbookPrefetch::take(const std::string& path) {
     taken_ = i + 1;
     lock.unlock();
     changed_.notify_all();
+    if (stopped_) throw StopRequested();
     if (result.error) throw *result.error;
     return std::move(result.book);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Reading the workbooks of a folder operation ahead, on a few threads, while the run works on
 // the ones already read. The run still takes them one by one in its own order; only a few are
-// held at once, so memory stays bounded however many files the folder has.
+// held at once, so memory stays bounded however many files the folder has. The legacy files
+// among them are converted first, all in one LibreOffice start.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -28,10 +30,12 @@ public:
 
     // The next file of the list is `path`: waits for it and returns it, or throws the error
     // reading it gave. Null when `path` is not the next one (the caller reads it itself).
+    // Throws StopRequested when the user stopped the program during the conversion.
     std::unique_ptr<BookData> take(const std::string& path);
 
 private:
     void work();
+    void convertLegacyFilesOnce();
     void parseSheetAhead(const BookData& book) const;
 
     std::vector<std::string> paths_;
@@ -43,6 +47,10 @@ private:
     std::size_t next_ = 0;   // the next file a thread starts on
     std::size_t taken_ = 0;  // files handed to the run (or passed over)
     bool stop_ = false;
+    std::once_flag converting_;
+    std::unique_ptr<ConvertedLegacyFiles> converted_;
+    std::atomic<bool> abandon_{false};  // the run is gone: a conversion under way ends
+    std::atomic<bool> stopped_{false};  // the user stopped the program while converting
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::thread> threads_;

@@ -15,6 +15,8 @@
 #include "runs/RunTimer.h"
 #include "runs/UiService.h"
 #include "summarize/SummaryTable.h"
+#include "base/Utf8.h"
+#include "runs/MemoryBudget.h"
 
 namespace lorvane::summarize {
 
@@ -50,6 +52,7 @@ void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Appl
         if (m.hasData(s.layout)) {
             const int firstRow = c.first ? s.layout.titleRows + 1 : 1;
             c.columns = std::max(c.columns, m.lastColumn);
+            runs::checkBlockFits(m.lastRow - firstRow + 1, c.columns);
             VariantArray block(m.lastRow - firstRow + 1, c.columns);
             readRows(*ws, firstRow, m.lastRow, c.columns, block, 1);
             c.rows += block.rows();
@@ -113,7 +116,7 @@ std::optional<std::string> checkSummarizeBooks(const SummarizeBooksRequest& requ
     double v = convert::isNumeric(number) ? convert::leadingValue(number) : 0;
     const double most = sheetsOfChosen > 0 ? sheetsOfChosen : 1e6;  // no workbook holds a million sheets
     if (number.empty() || v != std::floor(v) || v < 1 || v > most)
-        return "您选择的工作表号“" + number + "”不对：请选择" +
+        return "您选择的工作表号“" + echoedText(number) + "”不对：请选择" +
                (sheetsOfChosen > 0 ? "1 到 " + std::to_string(sheetsOfChosen) + " 之间的工作表号！" : std::string("从 1 起的整数！")) +
                kNothingWritten;
     out.sheetNumber = static_cast<int>(v);

@@ -13,6 +13,8 @@
 #include "runs/SheetScans.h"
 #include "summarize/SummaryTable.h"
 #include "runs/UiService.h"
+#include "base/Utf8.h"
+#include "runs/MemoryBudget.h"
 
 namespace lorvane::summarize {
 
@@ -26,13 +28,13 @@ std::optional<std::string> nameProblem(const SummarizeSheetsRequest& request, Wo
     if (name == kPrompt) return "您还未选择汇总表名称，请先选择汇总表名称！";
     if (name.empty()) return std::string("您未输入汇总表名称，请输入汇总表名称！") + kNothingChanged;
     if (std::string p = sheetNameProblem(name); !p.empty())
-        return "汇总表名称“" + name + "”不能用作工作表名称：" + p + kNothingChanged;
+        return "汇总表名称“" + echoedText(name) + "”不能用作工作表名称：" + p + kNothingChanged;
     Worksheet* existing = book.Worksheets().Find(name);
     if (!plan.replace && existing)
         return "工作簿中已经有名为“" + existing->Name() + "”的工作表，请换一个汇总表名称，或将“是否已经存在汇总表”选为“是”！" +
                kNothingChanged;
     if (plan.replace && !existing)
-        return "工作簿中没有名为“" + name + "”的工作表，无法替换汇总表：请核对汇总表名称，或将“是否已经存在汇总表”选为“否”！" +
+        return "工作簿中没有名为“" + echoedText(name) + "”的工作表，无法替换汇总表：请核对汇总表名称，或将“是否已经存在汇总表”选为“否”！" +
                kNothingChanged;
     if (plan.replace && book.Worksheets().Count() == 1)
         return "“" + existing->Name() + "”是工作簿中唯一的工作表，没有可以汇总的分表。" + kNothingChanged;
@@ -78,6 +80,7 @@ std::optional<std::string> planChecked(const SummarizeSheetsRequest& request, Wo
 
 // The collected rows in one block: each sheet's rows as wide as the widest table met so far.
 VariantArray collectRows(const SummarizeSheetsPlan& plan, runs::RunProgress* progress) {
+    runs::checkBlockFits(plan.rows, plan.columns);
     VariantArray block(plan.rows, plan.columns);
     int at = 1;
     long long done = 0;

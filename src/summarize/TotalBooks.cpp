@@ -18,6 +18,7 @@
 #include "runs/SheetScans.h"
 #include "runs/TableLayout.h"
 #include "runs/UiService.h"
+#include "base/Utf8.h"
 
 namespace lorvane::summarize {
 
@@ -211,7 +212,7 @@ std::optional<TotalsRefusal> checkTotals(const TotalsTexts& t, int sheetsOfChose
         const std::string number = trimmed(t.sheetNumber);
         const double v = convert::isNumeric(number) ? convert::leadingValue(number) : 0;
         if (number.empty() || v != std::floor(v) || v < 1 || v > std::max(sheetsOfChosen, 1))
-            return TotalsRefusal{"您选择的工作表号“" + t.sheetNumber + "”不对：请选择1 到 " + std::to_string(std::max(sheetsOfChosen, 1)) +
+            return TotalsRefusal{"您选择的工作表号“" + echoedText(t.sheetNumber) + "”不对：请选择1 到 " + std::to_string(std::max(sheetsOfChosen, 1)) +
                                      " 之间的工作表号！",
                                  "工作表号"};
         out.sheetNumber = static_cast<int>(v);
@@ -250,7 +251,7 @@ std::optional<TotalsRefusal> checkTotals(const TotalsTexts& t, int sheetsOfChose
     out.sheetName = t.sheetName;
     out.resultName = t.sheetName + "(汇总表)";
     if (std::string problem = sheetNameProblem(out.resultName); !problem.empty())
-        return TotalsRefusal{"合计结果的工作表要命名为“" + out.resultName + "”，但这个名称不能使用：" + problem +
+        return TotalsRefusal{"合计结果的工作表要命名为“" + echoedText(out.resultName) + "”，但这个名称不能使用：" + problem +
                                  "\n\n请把“工作表名称”改短或改掉不能用的字符（加上“(汇总表)”后最多31个字符），再按“确  定”。",
                              "工作表名"};
     return std::nullopt;

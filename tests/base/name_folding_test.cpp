@@ -3,6 +3,7 @@
 
 #include "automation/SheetNames.h"
 #include "base/NameFolding.h"
+#include "base/Utf8.h"
 #include "spreadsheet/FormulaRefs.h"
 
 namespace lorvane {
@@ -36,6 +37,18 @@ TEST(NameFolding, FormulaReferencesFoldLikeSheetNames) {
     std::string shifted = "'ΔΕΛΤΑ'!A5";
     EXPECT_TRUE(sheet::shiftReferences(shifted, "δελτα", false, sheet::Axis::Rows, 2, 1));
     EXPECT_EQ(shifted, "'ΔΕΛΤΑ'!A6");
+}
+
+// A user's text echoed in a message is cut to a readable length at a character boundary.
+TEST(EchoedText, LongTextsAreCutAtACharacterWithAnEllipsis) {
+    EXPECT_EQ(echoedText("销售部"), "销售部");
+    EXPECT_EQ(echoedText(std::string(50, 'k')), std::string(50, 'k'));
+    EXPECT_EQ(echoedText(std::string(2'000'000, 'k')), std::string(49, 'k') + "…");
+    std::string chinese;
+    for (int i = 0; i < 60; ++i) chinese += "键";
+    const std::string cut = echoedText(chinese, 10);
+    EXPECT_EQ(cut, chinese.substr(0, 9 * 3) + "…");
+    EXPECT_TRUE(isValidUtf8(cut));
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The `lorvane` executable's command line, run as a user runs it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,6 +110,130 @@ TEST(LorvaneCommandLine, UnusablePathsAreRefusedInWords) {
     }
     EXPECT_TRUE(fs::is_empty(dir / "out"));
     fs::remove_all(dir);
+}
+
+// Whether a process of group `group` is still running (a zombie, waiting for whoever adopted it
+// to reap it, runs no more).
+bool groupRunning(pid_t group) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0, pgrp = 0;
+        rest >> state >> parent >> pgrp;
+        if (pgrp == group && state != 'Z' && state != 'X') return true;
+    }
+    return false;
+}
+
+// A stand-in for LibreOffice, found through LORVANE_SOFFICE: it notes each start (its process
+// group) in FAKE_SOFFICE_LOG, waits FAKE_SOFFICE_SLEEP seconds and "converts" every input by
+// copying the workbook FAKE_SOFFICE_BOOK into the output folder.
+class FakeLibreOffice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_ / "tmp");
+        std::ofstream(script_) << "#!/bin/sh\n"
+                                  "echo $$ >> \"$FAKE_SOFFICE_LOG\"\n"
+                                  "[ -n \"$FAKE_SOFFICE_SLEEP\" ] && sleep \"$FAKE_SOFFICE_SLEEP\"\n"
+                                  "while [ $# -gt 0 ]; do case \"$1\" in\n"
+                                  "  --outdir) out=$2; shift 2;;\n"
+                                  "  *) if [ -f \"$1\" ]; then b=$(basename \"$1\"); cp \"$FAKE_SOFFICE_BOOK\" \"$out/${b%.*}.xlsx\"; fi; shift;;\n"
+                                  "esac; done\n";
+        std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
+        std::ofstream(dir_ / "book.csv") << "键,值\n甲,1\n";
+        ASSERT_EQ(runLorvane("convert '" + (dir_ / "book.csv").string() + "' '" + book_.string() + "'", true).status, 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // What a legacy workbook starts with (a compound file), enough for it to go to LibreOffice.
+    void legacyFile(const std::filesystem::path& path) const {
+        std::string bytes = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+        bytes.resize(1024, '\0');
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::string environment(int sleepSeconds) const {
+        return "LORVANE_SOFFICE='" + script_.string() + "' FAKE_SOFFICE_LOG='" + log_.string() + "' FAKE_SOFFICE_BOOK='" +
+               book_.string() + "' FAKE_SOFFICE_SLEEP=" + std::to_string(sleepSeconds) + " TMPDIR='" + (dir_ / "tmp").string() + "'";
+    }
+    std::vector<pid_t> starts() const {
+        std::vector<pid_t> groups;
+        std::ifstream in(log_);
+        for (pid_t p; in >> p;) groups.push_back(p);
+        return groups;
+    }
+
+    const std::filesystem::path dir_ = std::filesystem::temp_directory_path() / ("lorvane-fake-soffice-" + std::to_string(::getpid()));
+    const std::filesystem::path script_ = dir_ / "soffice", log_ = dir_ / "starts", book_ = dir_ / "book.xlsx";
+};
+
+// The legacy files of a folder are converted in one LibreOffice start, not one each.
+TEST_F(FakeLibreOffice, AFolderOfLegacyWorkbooksStartsLibreOfficeOnce) {
+    std::filesystem::create_directories(dir_ / "in");
+    for (const char* name : {"a.xls", "b.xls", "c.xls"}) legacyFile(dir_ / "in" / name);
+    const std::string out = (dir_ / "汇总.xlsx").string();
+    Result summary = runLorvane("summarize-books '" + (dir_ / "in").string() + "' --sheet-number 1 --title-rows 1 --output '" + out + "'",
+                                true, environment(0));
+    EXPECT_EQ(summary.status, 0) << summary.output;
+    EXPECT_EQ(starts().size(), 1u);
+    std::filesystem::remove(log_);
+    Result totals = runLorvane("total-books '" + (dir_ / "in").string() + "' --sheet-number 1 --title-rows 1 --column B --output '" +
+                                   out + "'",
+                               true, environment(0));
+    EXPECT_EQ(totals.status, 0) << totals.output;
+    EXPECT_LE(starts().size(), 2u);  // the chosen (first) workbook is read once before the run, to measure it
+}
+
+// Ctrl+C during a conversion ends LibreOffice and the program and removes the private folders,
+// whether pressed once (stop at the next safe point, status 130) or twice (at once).
+TEST_F(FakeLibreOffice, CtrlCDuringAConversionLeavesNoProcessAndNoFolder) {
+    legacyFile(dir_ / "a.xls");
+    for (int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        std::filesystem::remove(log_);
+        const std::string command = "exec env " + environment(30) + " '" + LORVANE_EXECUTABLE + "' convert '" + (dir_ / "a.xls").string() +
+                                    "' '" + (dir_ / "out.xlsx").string() + "' 2>'" + (dir_ / "err").string() + "'";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        while (starts().empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(starts().size(), 1u) << "LibreOffice was not started";
+        for (int i = 0; i < presses; ++i) ::kill(pid, SIGINT);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool ended = std::chrono::steady_clock::now() < deadline;
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        std::ifstream errFile(dir_ / "err");
+        std::stringstream err;
+        err << errFile.rdbuf();
+        EXPECT_TRUE(ended) << "the program went on after Ctrl+C";
+        if (presses == 1) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << err.str();
+            EXPECT_NE(err.str().find("已取消"), std::string::npos) << err.str();
+        } else {
+            EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 130) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(groupRunning(starts().front())) << "LibreOffice's processes were left running";
+        ::kill(-starts().front(), SIGKILL);
+        EXPECT_TRUE(std::filesystem::is_empty(dir_ / "tmp")) << "a temporary folder was left behind";
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "out.xlsx"));
+        std::filesystem::remove_all(dir_ / "tmp");
+        std::filesystem::create_directories(dir_ / "tmp");
+    }
 }
 
 }  // namespace

@@ -301,6 +301,26 @@ TEST_F(ExtractRun, AFailedSaveIsReportedNotSilenced) {
     }
 }
 
+// A stop asked for while the run works (the notice's 取消, Ctrl+C) ends it before the save:
+// nothing written, the source open and unchanged.
+TEST_F(ExtractRun, AStopAskedForEndsTheRunBeforeAnythingIsSaved) {
+    sixColumns();
+    saveSource();
+    for (ExtractTarget target : {ExtractTarget::NewWorkbook, ExtractTarget::SameWorkbook})
+        for (int after : {0, 1}) {
+            ui = {};
+            ui.cancelAfter = after;
+            const auto sheetsBefore = namesOf(book);
+            runs::RunOutcome out = run(request({1, 2}, "1", ExtractMethod::Values, target));
+            EXPECT_EQ(out.status, runs::RunOutcome::Status::Cancelled) << out.message;
+            EXPECT_EQ(out.message.rfind("已取消提取。", 0), 0u) << out.message;
+            EXPECT_FALSE(fs::exists(dir / "工资表提取表.xlsx"));
+            EXPECT_TRUE(book->isOpen());
+            EXPECT_EQ(namesOf(book), sheetsBefore);
+            EXPECT_TRUE(app->ScreenUpdating());
+        }
+}
+
 TEST(ExtractPieces, DeletingTheOtherColumnsInGroups) {
     auto app = CreateObjectAs<Application>("Excel.Application");
     Worksheet* ws = app->Workbooks().Add()->GetSheets()(1);

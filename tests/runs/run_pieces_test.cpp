@@ -13,6 +13,7 @@
 #include "base/AutomationError.h"
 #include "base/CellAddress.h"
 #include "runs/FolderListing.h"
+#include "runs/MemoryBudget.h"
 #include "runs/NameSet.h"
 #include "runs/RunOutcome.h"
 #include "runs/SheetScans.h"
@@ -94,3 +95,16 @@ TEST(SheetScans, LastColumnAndRowOverTheRealBounds) {
 
 }  // namespace
 }  // namespace lorvane::runs
+
+// A block of every cell of a sheet is refused before it is made, with a message; an ordinary
+// one passes.
+TEST(MemoryBudget, ABlockThatCannotFitIsRefusedBeforeItIsMade) {
+    EXPECT_NO_THROW(lorvane::runs::checkBlockFits(100000, 20));
+    EXPECT_NO_THROW(lorvane::runs::checkBlockFits(0, 16384));
+    try {
+        lorvane::runs::checkBlockFits(1048576, 16384);
+        ADD_FAILURE() << "a block of 17 billion values was allowed";
+    } catch (const lorvane::AutomationError& e) {
+        EXPECT_EQ(e.description().rfind("内存不足", 0), 0u) << e.description();
+    }
+}

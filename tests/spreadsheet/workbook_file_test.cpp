@@ -1,6 +1,9 @@
 // Reading and writing workbook files: what goes through the model, what is kept beside it,
 // safe saving and hostile input.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <fcntl.h>
@@ -9,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -341,6 +345,31 @@ TEST_F(WorkbookFileTest, FailedSaveLeavesTheOriginalUntouched) {
     EXPECT_EQ(entries, 1u);  // no temporary file left behind
     writeWorkbookFile(*book, target, FileFormat::Xlsx);
     EXPECT_NE(slurp(target), "the old file");
+}
+
+// A save killed part-way leaves its temporary file; the next save beside it removes such files
+// when they are ours, older than the program and not locked by a save still running.
+TEST_F(WorkbookFileTest, SavingRemovesStaleTemporaryFilesOfKilledSaves) {
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    auto oldFile = [&](const std::string& name) {
+        spit(path(name), "left by a killed save");
+        ::utimensat(AT_FDCWD, path(name).c_str(), anHourAgo, 0);
+    };
+    oldFile(".a.xlsx.lorvane-Ab12Cd");
+    oldFile(".other.xlsx.lorvane-zzzzzz");
+    oldFile(".a.xlsx.lorvane-1234567");  // not ours: seven characters after the marker
+    oldFile(".b.xlsx.lorvane-Locked");
+    const int lockFd = ::open(path(".b.xlsx.lorvane-Locked").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);  // a save of another program still writing it
+    oldFile("a.xlsx.lorvane-Ab12Cd");        // no leading dot: the user's own file
+    spit(path(".a.xlsx.lorvane-N3w000"), "written after this program started");
+
+    writeWorkbookFile(*sampleBook(), path("a.xlsx"), FileFormat::Xlsx);
+    ::close(lockFd);
+    EXPECT_FALSE(fs::exists(path(".a.xlsx.lorvane-Ab12Cd")));
+    EXPECT_FALSE(fs::exists(path(".other.xlsx.lorvane-zzzzzz")));
+    for (const char* kept : {".a.xlsx.lorvane-1234567", ".b.xlsx.lorvane-Locked", "a.xlsx.lorvane-Ab12Cd", ".a.xlsx.lorvane-N3w000"})
+        EXPECT_TRUE(fs::exists(path(kept))) << kept;
 }
 
 // Saves left to the helper thread end up as synchronous ones would: every file written and
