@@ -95,14 +95,15 @@ std::string show(const Variant& v) {
 
 bool isFormula(Worksheet& ws, int r, int c) { return ws.Cells(r, c).HasFormula(); }
 
-// What a user sees of a cell's format that a move must keep: number format and font.
-std::string formatOf(Worksheet& ws, int r, int c) {
+// What a user sees of a cell's format that a move must keep: the number format (0) and the font (1).
+std::string formatOf(Worksheet& ws, int r, int c, int part) {
     const sheet::CellFormat& f = ws.Parent()->data().styles.at(ws.data().styleAt(r, c));
+    if (part == 0) return f.numberFormat;
     std::ostringstream s;
-    s << f.numberFormat << " | " << f.font.name << " " << f.font.size << (f.font.bold ? " bold" : "")
-      << (f.font.italic ? " italic" : "");
+    s << f.font.name << " " << f.font.size << (f.font.bold ? " bold" : "") << (f.font.italic ? " italic" : "");
     return s.str();
 }
+const char* const kFormatParts[] = {"number formats of moved cells kept", "fonts of moved cells kept"};
 
 int lastFilledRow(Worksheet& ws, int top, int floor, int cols) {
     for (int r = top; r > floor; --r)
@@ -183,7 +184,7 @@ struct Table {
     int totalFrom = 0, totalTo = 0;  // columns of numbers only
     bool overlaps = false, hides = false;
     Features features;
-    std::vector<std::set<std::string>> columnFormats;  // formats met in each column's data rows
+    std::vector<std::set<std::string>> columnFormats[2];  // number formats and fonts met in each column's data rows
     int dataRows() const { return lastRow - titleRows; }
 };
 
@@ -291,9 +292,11 @@ std::optional<Table> findTable(const fs::path& file, Workbook& book, int number,
     t.overlaps = !overlappingMerges(*ws).empty();
     t.hides = !valueUnderMerge(*ws).empty();
     t.features = featuresOf(*ws);
-    t.columnFormats.resize(static_cast<std::size_t>(t.width) + 1);
-    for (int r = t.titleRows + 1; r <= std::min(t.lastRow, t.titleRows + 200); ++r)
-        for (int c = 1; c <= t.width; ++c) t.columnFormats[static_cast<std::size_t>(c)].insert(formatOf(*ws, r, c));
+    for (int part : {0, 1}) {
+        t.columnFormats[part].resize(static_cast<std::size_t>(t.width) + 1);
+        for (int r = t.titleRows + 1; r <= std::min(t.lastRow, t.titleRows + 200); ++r)
+            for (int c = 1; c <= t.width; ++c) t.columnFormats[part][static_cast<std::size_t>(c)].insert(formatOf(*ws, r, c, part));
+    }
     return t;
 }
 
@@ -337,10 +340,11 @@ struct Check {
                 continue;
             }
             if (!checkFormats || want.isEmpty() || sc > table.width) continue;
-            const std::string f = formatOf(ws, got, c);
-            if (f != formatOf(src, from, sc) && !table.columnFormats[static_cast<std::size_t>(sc)].count(f)) {
-                fail("formats of moved cells kept", ws.Name() + "!" + columnLetters(c) + std::to_string(got) + " shows [" + f +
-                     "], source " + columnLetters(sc) + std::to_string(from) + " shows [" + formatOf(src, from, sc) + "]");
+            for (int part : {0, 1}) {
+                const std::string f = formatOf(ws, got, c, part), own = formatOf(src, from, sc, part);
+                if (f != own && !table.columnFormats[part][static_cast<std::size_t>(sc)].count(f))
+                    fail(kFormatParts[part], ws.Name() + "!" + columnLetters(c) + std::to_string(got) + " shows [" + f +
+                         "], source " + columnLetters(sc) + std::to_string(from) + " shows [" + own + "]");
             }
         }
     }
@@ -649,7 +653,7 @@ void summarizeSheets(const Table& t, Workspace& ws, OpenBook& source) {
     int at = 1;
     for (const Part& p : parts) {
         for (int r = p.first; r <= p.last; ++r, ++at)
-            check.sameRow(*got, at, *p.sheet, r, columnsUpTo(p.columns), false, p.sheet->Name() == t.sheet);
+            check.sameRow(*got, at, *p.sheet, r, columnsUpTo(p.columns), false, &p == &parts.front() && p.sheet == &*source.sheet(t.sheet));
     }
 }
 
@@ -684,7 +688,9 @@ class Invariants : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Invariants, EveryOperationOverEveryTable) {
     const fs::path file = GetParam();
-    Workspace ws(file, asciiStem(file) + "-" + std::to_string(std::hash<std::string>{}(file.string()) % 100000));
+    const bool messy = file.parent_path() == fs::path(LORVANE_MESSY_BOOKS);
+    Workspace ws(file, std::string(messy ? "messy-" : "corpus-") + asciiStem(file) + "-" +
+                           std::to_string(std::hash<std::string>{}(file.string()) % 100000));
     OpenBook source(ws.input());
     const int maxRows = knob("LORVANE_INVARIANT_MAX_ROWS", kDefaultMaxRows);
     const int maxTables = knob("LORVANE_INVARIANT_TABLES_PER_BOOK", kDefaultTablesPerBook);
@@ -716,15 +722,41 @@ INSTANTIATE_TEST_SUITE_P(Workbooks, Invariants, ::testing::ValuesIn(workbooks())
                              return std::to_string(info.index) + "_" + asciiStem(info.param);
                          });
 
-// Every result the runs above wrote opens in LibreOffice: all of them converted in one start.
+// The results LibreOffice is to open: every result of the messy workbooks, then the corpus's
+// taken in turn from each kind of result, up to `cap` (one LibreOffice start converts a few
+// hundred files at most, each costing a fraction of a second).
+// "2-split-books/甲.xlsx" -> "split-books": the operation that wrote a result.
+std::string kindOf(const std::string& underOut) {
+    const std::string name = underOut.substr(underOut.find('-') + 1);
+    return name.substr(0, name.find_first_of("/."));
+}
+
+std::vector<fs::path> resultsToOpen(std::size_t cap) {
+    std::vector<fs::path> chosen;
+    std::map<std::string, std::vector<fs::path>> byKind;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(resultsRoot(), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string text = p.string();
+        const auto out = text.find("/out/");
+        if (!it->is_regular_file() || p.extension() != ".xlsx" || out == std::string::npos) continue;
+        if (text.find("/messy-") != std::string::npos) chosen.push_back(p);
+        else byKind[kindOf(text.substr(out + 5))].push_back(p);
+    }
+    for (auto& [kind, files] : byKind) std::sort(files.begin(), files.end());
+    for (std::size_t i = 0; chosen.size() < cap; ++i) {
+        bool any = false;
+        for (auto& [kind, files] : byKind)
+            if (i < files.size() && chosen.size() < cap) chosen.push_back(files[i]), any = true;
+        if (!any) break;
+    }
+    return chosen;
+}
+
+// The results the runs above wrote open in LibreOffice: all converted in one start.
 TEST(InvariantResults, OpenInLibreOffice) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed: skipped";
-    std::vector<fs::path> results;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(resultsRoot(), ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == ".xlsx" &&
-            it->path().string().find("/out/") != std::string::npos)
-            results.push_back(it->path());
+    const std::vector<fs::path> results = resultsToOpen(static_cast<std::size_t>(knob("LORVANE_INVARIANT_LO_FILES", 150)));
     if (results.empty()) GTEST_SKIP() << "no results in " << resultsRoot() << " (the invariant tests run first)";
     const fs::path tmp = fs::temp_directory_path() / ("lorvane-invariants-lo-" + std::to_string(::getpid()));
     fs::remove_all(tmp);
