@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kDefaultMaxRows = 300, kDefaultTablesPerBook = 1;
 #else
-constexpr int kDefaultMaxRows = 3000, kDefaultTablesPerBook = 3;
+constexpr int kDefaultMaxRows = 12000, kDefaultTablesPerBook = 3;
 #endif
 
 int knob(const char* name, int fallback) {
@@ -280,8 +280,11 @@ std::optional<Table> findTable(const fs::path& file, Workbook& book, int number,
         }
         if (texts) t.titleRows = r;
     }
-    if (!t.titleRows) return std::nullopt;
-    for (int r = 1; r <= t.titleRows; ++r) t.width = std::max(t.width, lastColumnInRow(*ws, r, used.col2));
+    // Without headings a table of values starting in row 1 has no title rows; its width is then
+    // that of the widest of rows 1-10, as the split measures it.
+    if (!t.titleRows && counts.front() < 2) return std::nullopt;
+    for (int r = 1; r <= (t.titleRows ? t.titleRows : std::min(used.row2, 10)); ++r)
+        t.width = std::max(t.width, lastColumnInRow(*ws, r, used.col2));
     for (int r = used.row2; r > used.row2 - 3 && r > t.titleRows + 2; --r)
         if (looksLikeFooter(*ws, r, t.width)) t.footerRows = used.row2 - r + 1;
     t.lastRow = lastFilledRow(*ws, used.row2 - t.footerRows, t.titleRows, t.width);
@@ -336,7 +339,8 @@ struct Check {
             Variant want = valueAt(src, from, sc), have = valueAt(ws, got, c);
             if (!(want == have)) {
                 fail("data row once with typed values", ws.Name() + "!" + columnLetters(c) + std::to_string(got) + " holds " +
-                     show(have) + ", source " + columnLetters(sc) + std::to_string(from) + " holds " + show(want));
+                     show(have) + ", source " + columnLetters(sc) + std::to_string(from) + " holds " + show(want) + " [" +
+                     formatOf(src, from, sc, 0) + "]");
                 continue;
             }
             if (!checkFormats || want.isEmpty() || sc > table.width) continue;
@@ -597,7 +601,8 @@ struct Runner {
                 if (totalled) want = Variant(2 * want.number());
                 if (!(want == have))
                     return check.fail("data row once with typed values", name + "!" + columnLetters(c) + std::to_string(r) +
-                                      " holds " + show(have) + ", expected " + show(want));
+                                      " holds " + show(have) + ", expected " + show(want) + " [" +
+                                      formatOf(src(), r, c, 0) + "]");
             }
     }
 
