@@ -121,6 +121,9 @@ int lastColumnInRow(Worksheet& ws, int r, int upTo) {
 // What the sheet's package carries that copies must keep.
 struct Features {
     bool comments = false, drawing = false, rules = false, validations = false;
+    void add(const Features& o) {
+        comments |= o.comments, drawing |= o.drawing, rules |= o.rules, validations |= o.validations;
+    }
 };
 
 Features featuresOf(Worksheet& ws) {
@@ -368,13 +371,13 @@ struct Check {
                 }
     }
 
-    // A copy into another workbook keeps what the source sheet carries.
-    void keeps(Worksheet& ws, bool comments, bool drawing, bool rules) {
-        const Features f = featuresOf(ws);
-        if (comments && table.features.comments && !f.comments) fail("copy keeps comments", ws.Name());
-        if (drawing && table.features.drawing && !f.drawing) fail("copy keeps pictures and charts", ws.Name());
-        if (rules && table.features.rules && !f.rules) fail("copy keeps conditional formats", ws.Name());
-        if (rules && table.features.validations && !f.validations) fail("copy keeps data validations", ws.Name());
+    // A copy keeps what the source sheet carries; `f` is what the copy (or, for the pieces of a
+    // split, any of them) carries.
+    void keeps(const Features& f, bool drawings, const std::string& where) {
+        if (drawings && table.features.comments && !f.comments) fail("copy keeps comments", where);
+        if (drawings && table.features.drawing && !f.drawing) fail("copy keeps pictures and charts", where);
+        if (table.features.rules && !f.rules) fail("copy keeps conditional formats", where);
+        if (table.features.validations && !f.validations) fail("copy keeps data validations", where);
     }
 };
 
@@ -478,9 +481,11 @@ struct Runner {
         if (!run(check, &split::runSplitCommand, plus(splitArgs("split-sheets"), {"--output", out.string()}))) return;
         OpenBook result(out);
         int keySheets = 0;
+        Features any;
         for (Worksheet* s : result.book->Worksheets().all())
-            if (!source.sheet(s->Name())) checkKeySheet(check, *s, s->Name()), ++keySheets;
+            if (!source.sheet(s->Name())) checkKeySheet(check, *s, s->Name()), any.add(featuresOf(*s)), ++keySheets;
         if (!keySheets) check.fail("data row once with typed values", "no key sheet written");
+        check.keeps(any, false, "no key sheet has one");
     }
 
     void splitBooks() {
@@ -492,28 +497,29 @@ struct Runner {
             OpenBook result(e.path());
             Worksheet& got = *result.book->Worksheets()(1);
             checkKeySheet(check, got, e.path().stem().string());
-            const Features f = featuresOf(got);
-            any.comments |= f.comments, any.drawing |= f.drawing;
-            check.keeps(got, false, false, true);
+            any.add(featuresOf(got));
         }
-        if (t.features.comments && !any.comments) check.fail("copy keeps comments", "no split workbook has one");
-        if (t.features.drawing && !any.drawing) check.fail("copy keeps pictures and charts", "no split workbook has one");
+        // Each piece keeps what is anchored to its rows, so some piece has each kind.
+        check.keeps(any, true, "no split workbook has one");
     }
 
-    std::vector<int> extractColumns() const {
+    // Every column of the table, or all but the second (a column deleted between kept ones).
+    std::vector<int> extractColumns(bool all) const {
         std::vector<int> cols;
         for (int c = 1; c <= t.width; ++c)
-            if (c != 2 || t.width < 3) cols.push_back(c);
+            if (all || c != 2 || t.width < 3) cols.push_back(c);
         return cols;
     }
 
-    void extract(const char* method) {
-        Check check{t, std::string("extract ") + method};
+    void extract(const std::string& method, bool allColumns) {
+        const std::string label = method + (allColumns ? "-all" : "");
+        Check check{t, "extract " + label};
         const std::string name = t.sheet + "提取表";
         if (t.width > 88 || !sheetNameProblem(name).empty()) return;
-        const fs::path out = this->out(std::string("extract-") + method + ".xlsx");
+        const fs::path out = this->out("extract-" + label + ".xlsx");
+        const std::vector<int> cols = extractColumns(allColumns);
         std::string list;
-        for (int c : extractColumns()) list += (list.empty() ? "" : ",") + n(c);
+        for (int c : cols) list += (list.empty() ? "" : ",") + n(c);
         if (!run(check, &extract::runExtractCommand,
                  {"extract", ws.input().string(), "--sheet", t.sheet, "--title-rows", n(t.titleRows), "--columns", list,
                   "--method", method, "--to", "book", "--output", out.string()}))
@@ -522,9 +528,10 @@ struct Runner {
         Worksheet* got = result.sheet(name);
         if (!got) return check.fail("run succeeds", "no sheet " + name);
         check.merges(*got);
-        const bool keepsFormulas = std::string(method) == "delete";
-        check.rowsAre(*got, 1, src(), rangeOf(1, t.lastRow), extractColumns(), keepsFormulas);
-        if (keepsFormulas) check.keeps(*got, true, true, true);
+        const bool keepsFormulas = method == "delete";
+        check.rowsAre(*got, 1, src(), rangeOf(1, t.lastRow), cols, keepsFormulas);
+        // What is anchored to a deleted column may go with it; a copy of every column keeps all.
+        if (keepsFormulas && allColumns) check.keeps(featuresOf(*got), true, name);
     }
 
     void compare(const char* mode) {
@@ -592,7 +599,7 @@ struct Runner {
         Worksheet* got = result.sheet(name);
         if (!got) return check.fail("run succeeds", "no sheet " + name);
         check.merges(*got);
-        check.keeps(*got, true, true, true);
+        check.keeps(featuresOf(*got), true, name);
         for (int r = t.titleRows + 1; r <= t.lastRow; ++r)
             for (int c = 1; c <= t.width; ++c) {
                 const bool totalled = c >= t.totalFrom && c <= t.totalTo;
@@ -707,8 +714,9 @@ TEST_P(Invariants, EveryOperationOverEveryTable) {
     for (const Table& t : tables) {
         Runner run{t, ws, source};
         attempt(t, "summarize-books", [&] { run.summarizeBooks(); });
-        attempt(t, "extract values", [&] { run.extract("values"); });
-        attempt(t, "extract delete", [&] { run.extract("delete"); });
+        attempt(t, "extract values", [&] { run.extract("values", false); });
+        attempt(t, "extract delete", [&] { run.extract("delete", false); });
+        attempt(t, "extract delete-all", [&] { run.extract("delete", true); });
         if (t.splitKey) {
             attempt(t, "split-sheets", [&] { run.splitSheets(); });
             attempt(t, "split-books", [&] { run.splitBooks(); });
