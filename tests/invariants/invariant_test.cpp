@@ -93,6 +93,13 @@ std::string show(const Variant& v) {
     return s.str();
 }
 
+// The same stored value: a date is a number the format shows as a date, so that difference is
+// the number format's business (checked apart).
+bool sameValue(const Variant& a, const Variant& b) {
+    auto numeric = [](const Variant& v) { return v.isNumber() || v.isDate(); };
+    return numeric(a) && numeric(b) ? a.number() == b.number() : a == b;
+}
+
 bool isFormula(Worksheet& ws, int r, int c) { return ws.Cells(r, c).HasFormula(); }
 
 // What a user sees of a cell's format that a move must keep: the number format (0) and the font (1).
@@ -340,7 +347,7 @@ struct Check {
             const int c = static_cast<int>(j) + 1, sc = srcCols[j];
             if (skipFormulas && isFormula(src, from, sc)) continue;
             Variant want = valueAt(src, from, sc), have = valueAt(ws, got, c);
-            if (!(want == have)) {
+            if (!sameValue(want, have)) {
                 fail("data row once with typed values", ws.Name() + "!" + columnLetters(c) + std::to_string(got) + " holds " +
                      show(have) + ", source " + columnLetters(sc) + std::to_string(from) + " holds " + show(want) + " [" +
                      formatOf(src, from, sc, 0) + "]");
@@ -606,7 +613,7 @@ struct Runner {
                 if (!totalled && isFormula(src(), r, c)) continue;
                 Variant want = valueAt(src(), r, c), have = valueAt(*got, r, c);
                 if (totalled) want = Variant(2 * want.number());
-                if (!(want == have))
+                if (!sameValue(want, have))
                     return check.fail("data row once with typed values", name + "!" + columnLetters(c) + std::to_string(r) +
                                       " holds " + show(have) + ", expected " + show(want) + " [" +
                                       formatOf(src(), r, c, 0) + "]");
