@@ -679,9 +679,7 @@ void summarizeSheets(const Table& t, Workspace& ws, OpenBook& source) {
 // ---- the workbooks ----
 
 std::vector<fs::path> workbooks() {
-    std::vector<fs::path> files;
-    for (const auto& f : lorvane::testing::corpusFilesIn("xlsx"))
-        if (f.filename() != "corpus-missing") files.push_back(f);
+    std::vector<fs::path> files = lorvane::testing::corpusFilesIn("xlsx");  // a placeholder when it is missing
     for (const auto& e : fs::directory_iterator(LORVANE_MESSY_BOOKS)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -707,6 +705,7 @@ class Invariants : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Invariants, EveryOperationOverEveryTable) {
     const fs::path file = GetParam();
+    if (file == "corpus-missing") LORVANE_SKIP_WITHOUT_CORPUS();
     const bool messy = file.parent_path() == fs::path(LORVANE_MESSY_BOOKS);
     Workspace ws(file, std::string(messy ? "messy-" : "corpus-") + asciiStem(file) + "-" +
                            std::to_string(std::hash<std::string>{}(file.string()) % 100000));
