@@ -4,8 +4,8 @@
 // fonts, the source file untouched, comments, pictures and rules kept in copies. LibreOffice
 // opens every result afterwards, in one start (InvariantResults, run last by ctest).
 //
-// LORVANE_INVARIANT_MAX_ROWS (sheets with more rows are left out) and
-// LORVANE_INVARIANT_TABLES_PER_BOOK bound the run; the sanitizer build takes less by default.
+// LORVANE_INVARIANT_MAX_ROWS (sheets with more rows are left out), LORVANE_INVARIANT_TABLES_PER_BOOK
+// and LORVANE_INVARIANT_LO_FILES bound the run; the sanitizer build takes less by default.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -637,44 +637,43 @@ struct Runner {
         for (int r = t.titleRows + 1; r <= t.lastRow; ++r) rows.push_back(r);
         check.rowsAre(*got, 1, src(), rows, columnsUpTo(t.width));
     }
-};
 
-// The sheets summary of the whole workbook with the first table's layout: each sheet measured
-// as the run measures it, the first from row 1 and the others below their titles.
-void summarizeSheets(const Table& t, Workspace& ws, OpenBook& source) {
-    Check check{t, "summarize-sheets"};
-    if (source.sheet("汇总表")) return;
-    struct Part {
-        Worksheet* sheet;
-        int first, last, columns;
-    };
-    std::vector<Part> parts;
-    int columns = 0;
-    for (Worksheet* s : source.book->Worksheets().all()) {
-        const CellRect used = s->UsedRange().rect();
-        const int lastColumn = std::min(t.width, used.col2);
-        const int last = lastFilledRow(*s, used.row2 - t.footerRows, t.titleRows, lastColumn);
-        if (last <= t.titleRows) continue;
-        columns = std::max(columns, lastColumn);
-        parts.push_back({s, parts.empty() ? 1 : t.titleRows + 1, last, columns});
+    // The sheets summary of the whole workbook with the first table's layout: each sheet measured
+    // as the run measures it, the first from row 1 and the others below their titles.
+    void summarizeSheets() {
+        Check check{t, "summarize-sheets"};
+        if (source.sheet("汇总表")) return;
+        struct Part {
+            Worksheet* sheet;
+            int first, last, columns;
+        };
+        std::vector<Part> parts;
+        int columns = 0;
+        for (Worksheet* s : source.book->Worksheets().all()) {
+            const CellRect used = s->UsedRange().rect();
+            const int lastColumn = std::min(t.width, used.col2);
+            const int last = lastFilledRow(*s, used.row2 - t.footerRows, t.titleRows, lastColumn);
+            if (last <= t.titleRows) continue;
+            columns = std::max(columns, lastColumn);
+            parts.push_back({s, parts.empty() ? 1 : t.titleRows + 1, last, columns});
+        }
+        const fs::path out = ws.out("summarize-sheets.xlsx");
+        if (!run(check, &summarize::runSummarizeCommand,
+                 plus({"summarize-sheets", ws.input().string(), "--title-rows", n(t.titleRows), "--max-columns", n(t.width),
+                       "--output", out.string()},
+                      footer("--footer-rows"))))
+            return;
+        OpenBook result(out);
+        Worksheet* got = result.sheet("汇总表");
+        if (!got) return check.fail("run succeeds", "no sheet 汇总表");
+        check.merges(*got);
+        int at = 1;
+        for (const Part& p : parts) {
+            for (int r = p.first; r <= p.last; ++r, ++at)
+                check.sameRow(*got, at, *p.sheet, r, columnsUpTo(p.columns), false, &p == &parts.front() && p.sheet == &src());
+        }
     }
-    const fs::path out = ws.out("summarize-sheets.xlsx");
-    auto args = std::vector<std::string>{"summarize-sheets", ws.input().string(), "--title-rows", std::to_string(t.titleRows),
-                                         "--max-columns", std::to_string(t.width), "--output", out.string()};
-    if (t.footerRows) args.insert(args.end(), {"--footer-rows", std::to_string(t.footerRows)});
-    auto c = lorvane::testing::runCommand(&summarize::runSummarizeCommand, args);
-    if (!ws.sourcesUnchanged()) check.fail("source unchanged", "the workbook's bytes or time changed");
-    if (c.status != 0) return check.fail("run succeeds", c.err);
-    OpenBook result(out);
-    Worksheet* got = result.sheet("汇总表");
-    if (!got) return check.fail("run succeeds", "no sheet 汇总表");
-    check.merges(*got);
-    int at = 1;
-    for (const Part& p : parts) {
-        for (int r = p.first; r <= p.last; ++r, ++at)
-            check.sameRow(*got, at, *p.sheet, r, columnsUpTo(p.columns), false, &p == &parts.front() && p.sheet == &*source.sheet(t.sheet));
-    }
-}
+};
 
 // ---- the workbooks ----
 
@@ -716,7 +715,7 @@ TEST_P(Invariants, EveryOperationOverEveryTable) {
     for (int i = 1; i <= source.book->Worksheets().Count() && static_cast<int>(tables.size()) < maxTables; ++i)
         if (auto t = findTable(ws.input(), *source.book, i, maxRows)) tables.push_back(*t);
     if (tables.empty()) GTEST_SKIP() << file.filename() << ": no sheet holds a table of at most " << maxRows << " rows";
-    attempt(tables.front(), "summarize-sheets", [&] { summarizeSheets(tables.front(), ws, source); });
+    attempt(tables.front(), "summarize-sheets", [&] { Runner{tables.front(), ws, source}.summarizeSheets(); });
     for (const Table& t : tables) {
         Runner run{t, ws, source};
         attempt(t, "summarize-books", [&] { run.summarizeBooks(); });
