@@ -224,7 +224,7 @@ int splitKeyOf(Worksheet& ws, const Table& t) {
             ++filled;
             ok = v.isText() && split::keyNameProblem(v.text(), split::NameUse::File).empty() && v.text() != "空" &&
                  v.text().find_first_of(" .") != 0 && v.text().back() != ' ' && v.text().back() != '.' &&
-                 !sheetNamesEqual(v.text(), t.sheet);
+                 !ws.Parent()->Worksheets().Find(v.text());  // the split would first delete such a sheet
             if (ok && std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return k == v.text(); })) {
                 ok = std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return sheetNamesEqual(k, v.text()); });
                 keys.push_back(v.text());
@@ -641,8 +641,8 @@ struct Runner {
     // The sheets summary of the whole workbook with the first table's layout: each sheet measured
     // as the run measures it, the first from row 1 and the others below their titles.
     void summarizeSheets() {
-        Check check{t, "summarize-sheets"};
         if (source.sheet("汇总表")) return;
+        Table whole = t;  // a fault of any source sheet is the source's own
         struct Part {
             Worksheet* sheet;
             int first, last, columns;
@@ -656,7 +656,10 @@ struct Runner {
             if (last <= t.titleRows) continue;
             columns = std::max(columns, lastColumn);
             parts.push_back({s, parts.empty() ? 1 : t.titleRows + 1, last, columns});
+            whole.overlaps |= !overlappingMerges(*s).empty();
+            whole.hides |= !valueUnderMerge(*s).empty();
         }
+        Check check{whole, "summarize-sheets"};
         const fs::path out = ws.out("summarize-sheets.xlsx");
         if (!run(check, &summarize::runSummarizeCommand,
                  plus({"summarize-sheets", ws.input().string(), "--title-rows", n(t.titleRows), "--max-columns", n(t.width),
