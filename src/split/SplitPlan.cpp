@@ -159,7 +159,7 @@ void MasterFormats::pasteInto(Worksheet& target, int k) const {
 void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target, const MasterFormats& formats) {
     Worksheet& master = *plan.master;
     const int k = static_cast<int>(key.rows.size());
-    const int titleRows = plan.layout.titleRows, cols = plan.layout.maxColumns;
+    const int titleRows = plan.layout.titleRows, footerRows = plan.layout.footerRows, cols = plan.layout.maxColumns;
 
     // The key's rows, read cell by cell.
     runs::checkBlockFits(k, cols);

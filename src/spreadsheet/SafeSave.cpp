@@ -66,10 +66,9 @@ bool isOurTempName(std::string_view name) {
     return true;
 }
 
-bool olderThanProgram(const struct stat& st) {
-    return st.st_mtim.tv_sec < kProgramStart.tv_sec ||
-           (st.st_mtim.tv_sec == kProgramStart.tv_sec && st.st_mtim.tv_nsec < kProgramStart.tv_nsec);
-}
+// File times come from the kernel's coarse clock, which runs a few milliseconds behind the one
+// read at the start: a margin of whole seconds keeps a file made just after the start ours to keep.
+bool olderThanProgram(const struct stat& st) { return st.st_mtim.tv_sec < kProgramStart.tv_sec - 1; }
 
 // Removes what killed saves left in `folder`: our own temporary files, older than this program
 // and not locked by a save still writing one (every save holds a lock on its file). Once per
