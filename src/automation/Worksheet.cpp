@@ -150,6 +150,21 @@ void Worksheet::CarryMergesWithRows(Worksheet& source, const std::vector<RowsMov
     book_->changed(this, CellRect{1, 1, kMaxRows, kMaxColumns}, SheetChange::Layout);
 }
 
+RowFormats Worksheet::FormatsOfRows(const std::vector<int>& rows, int columns) {
+    for (int r : rows)
+        if (r < 1 || r > kMaxRows) throw AutomationError(errc::kMethodFailed, "要取格式的行超出工作表范围。");
+    columns = std::clamp(columns, 0, kMaxColumns);
+    return RowFormats(std::make_shared<const sheet::TakenRowFormats>(
+        sheet::takeRowFormats(book_->data(), data(), rows, columns)));
+}
+
+void Worksheet::LayRowFormats(const RowFormats& formats, int firstRow) {
+    if (!formats.taken()) return;
+    if (firstRow < 1 || firstRow > kMaxRows) throw AutomationError(errc::kMethodFailed, "放置格式的行超出工作表范围。");
+    sheet::layRowFormats(*formats.taken(), book_->data(), data(), firstRow);
+    book_->changed(this, CellRect{1, 1, kMaxRows, kMaxColumns}, SheetChange::Layout);
+}
+
 Range Worksheet::UsedRange() {
     CellRect r;
     if (!data().usedBounds(r)) r = CellRect{1, 1, 1, 1};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "automation/Range.h"
+#include "automation/RowFormats.h"
 
 namespace lorvane {
 
@@ -50,6 +51,11 @@ public:
     // whose rows all arrived together in one block, where they now are; every other area is
     // unmerged, so no value that arrived with other rows is hidden.
     void CarryMergesWithRows(Worksheet& source, const std::vector<RowsMoved>& moves);
+    // The formats rows `rows` show in columns 1..columns, with each row's height and hidden
+    // state; LayRowFormats lays them on consecutive rows from `firstRow` of this or another
+    // sheet, so that rows moved by their values keep their own look.
+    RowFormats FormatsOfRows(const std::vector<int>& rows, int columns);
+    void LayRowFormats(const RowFormats& formats, int firstRow);
 
     Range UsedRange();
     Range Cells() { return Range(this, CellRect{1, 1, kMaxRows, kMaxColumns}); }

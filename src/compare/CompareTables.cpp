@@ -125,6 +125,8 @@ void writeResultSheet(const TwoTablePlan& plan, const std::string& name, const s
         }
         a1.Offset(titleRows + at, 0).PasteValues(block);
     }
+    // Each row keeps its own look, not that of the row it lands on.
+    added->LayRowFormats(source.FormatsOfRows(rows, cols), titleRows + 1);
     if (footerRows > 0)
         a1.Offset(titleRows + n, 0).PasteValues(source.Cells(usedRows - footerRows + 1, 1).Resize(footerRows, cols).Values());
     added->CarryMergesWithRows(source, runs::resultRowSources(titleRows, rows, usedRows - footerRows + 1, footerRows));

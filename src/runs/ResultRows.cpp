@@ -18,4 +18,11 @@ std::vector<RowsMoved> resultRowSources(int titleRows, const std::vector<int>& r
     return out;
 }
 
+std::vector<int> rowRange(int first, int last) {
+    std::vector<int> rows;
+    if (last >= first) rows.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int r = first; r <= last; ++r) rows.push_back(r);
+    return rows;
+}
+
 }  // namespace lorvane::runs

@@ -11,4 +11,7 @@ namespace lorvane::runs {
 // right below them, and the `footerRows` rows from source row `footerFrom` on right under those.
 std::vector<RowsMoved> resultRowSources(int titleRows, const std::vector<int>& rows, int footerFrom, int footerRows);
 
+// The rows first..last, in order.
+std::vector<int> rowRange(int first, int last);
+
 }  // namespace lorvane::runs

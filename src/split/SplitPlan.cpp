@@ -171,6 +171,8 @@ void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target,
     formats.pasteInto(target, k);
     if (plan.titles.rows() > 0) a1.PasteValues(plan.titles);
     if (k > 0) a1.Offset(titleRows, 0).PasteValues(block);
+    // Each row keeps its own look, not that of the master row it lands on.
+    target.LayRowFormats(master.FormatsOfRows(key.rows, cols), titleRows + 1);
     if (plan.footerTaken) a1.Offset(titleRows + k, 0).PasteValues(plan.footer);
     target.CarryMergesWithRows(master, runs::resultRowSources(titleRows, key.rows, plan.usedRows - footerRows + 1,
                                                               plan.footerTaken ? footerRows : 0));

@@ -173,7 +173,10 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
             Cell cell;
             if (sc < tc) {  // only in the source
                 cell.style = formats ? styles.map(s->style) : inheritedStyle(to, tr, sc);
-                if (!((values && s->holdsValue()) || (formats && cell.style != 0))) { ++s; continue; }
+                if (!((values && s->holdsValue()) || (formats && cell.style != inheritedStyle(to, tr, sc)))) {
+                    ++s;
+                    continue;
+                }
                 cell.col = static_cast<std::uint16_t>(sc);
                 if (values) carryValue(fromBook, *s, toBook, cell, dRow, dCol, results);
                 ++s;
@@ -188,7 +191,8 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
                 if (values) carryValue(fromBook, *s, toBook, cell, dRow, dCol, results);
                 ++s, ++t;
             }
-            if (cell.holdsValue() || cell.style != 0) merged.push_back(cell);
+            // A cell in the default format under a formatted row or column needs its record.
+            if (cell.holdsValue() || cell.style != inheritedStyle(to, tr, cell.col)) merged.push_back(cell);
         }
         merged.insert(merged.end(), tEnd, target.data() + target.size());
         to.rowForWrite(tr).cells.assign(merged.begin(), merged.end());
@@ -206,17 +210,19 @@ void copyFormatsLeavingOutRows(const BookData& fromBook, const SheetData& from, 
         if (r >= at && r - at < count) continue;  // deleted below anyway
         const RowData* rd = from.row(r);
         if (!rd) continue;
+        // Only cells whose format differs from their row's or column's need a record.
         std::size_t styled = 0;
-        for (const Cell& c : rd->cells) styled += styles.map(c.style) != 0;
+        for (const Cell& c : rd->cells) styled += styles.map(c.style) != inheritedStyle(to, r, c.col);
         if (styled == 0) continue;
-        std::vector<Cell>& cells = to.rowForWrite(r).cells;
+        std::vector<Cell> cells;
         cells.reserve(styled);
         for (const Cell& c : rd->cells) {
             Cell cell;
             cell.col = c.col;
             cell.style = styles.map(c.style);
-            if (cell.style != 0) cells.push_back(cell);
+            if (cell.style != inheritedStyle(to, r, c.col)) cells.push_back(cell);
         }
+        to.rowForWrite(r).cells = std::move(cells);
     }
     to.deleteRows(at, count);
 }
@@ -259,6 +265,54 @@ void carryMergesWithRows(const SheetData& from, SheetData& to, std::vector<RowsM
         carried.push_back({m.row1 + shift, m.col1, m.row2 + shift, m.col2});
     }
     to.merges = std::move(carried);
+}
+
+TakenRowFormats takeRowFormats(const BookData& fromBook, const SheetData& from, const std::vector<int>& rows, int columns) {
+    TakenRowFormats taken;
+    taken.columns = std::max(0, columns);
+    taken.cells.reserve(rows.size() * static_cast<std::size_t>(taken.columns));
+    taken.rows.reserve(rows.size());
+    std::vector<std::uint32_t> slot(fromBook.styles.size(), 0xFFFFFFFFu);  // source index -> palette
+    auto paletteIndex = [&](std::uint32_t style) {
+        if (slot[style] == 0xFFFFFFFFu) {
+            slot[style] = static_cast<std::uint32_t>(taken.palette.size());
+            taken.palette.push_back(fromBook.styles.at(style));
+        }
+        return slot[style];
+    };
+    constexpr std::uint8_t kCarried = RowHidden | RowCustomHeight | RowCustomFormat | RowThickTop | RowThickBottom;
+    for (int r : rows) {
+        TakenRowFormats::Look look;
+        if (const RowData* rd = from.row(r)) {
+            look.height = rd->height;
+            look.flags = rd->flags & kCarried;
+            if (rd->flags & RowCustomFormat) look.style = paletteIndex(rd->style);
+        }
+        taken.rows.push_back(look);
+        for (int c = 1; c <= taken.columns; ++c) taken.cells.push_back(paletteIndex(from.styleAt(r, c)));
+    }
+    return taken;
+}
+
+void layRowFormats(const TakenRowFormats& formats, BookData& toBook, SheetData& to, int firstRow) {
+    std::vector<std::uint32_t> mapped;
+    mapped.reserve(formats.palette.size());
+    for (const CellFormat& f : formats.palette) mapped.push_back(toBook.styles.intern(f));
+    const int count = std::min(static_cast<int>(formats.rows.size()), kMaxRows - firstRow + 1);
+    for (int i = 0; i < count; ++i) {
+        const int row = firstRow + i;
+        const TakenRowFormats::Look& look = formats.rows[static_cast<std::size_t>(i)];
+        RowData& rd = to.rowForWrite(row);
+        rd.height = look.height;
+        rd.flags = static_cast<std::uint8_t>((rd.flags & RowCollapsed) | look.flags);  // the outline stays put
+        rd.style = (look.flags & RowCustomFormat) ? mapped[look.style] : 0;
+        const std::uint32_t* styles = formats.cells.data() + static_cast<std::size_t>(i) * formats.columns;
+        for (int c = 1; c <= formats.columns; ++c) {
+            const std::uint32_t style = mapped[styles[c - 1]];
+            if (Cell* cell = to.find(row, c)) cell->style = style;
+            else if (style != inheritedStyle(to, row, c)) to.touch(row, c).style = style;
+        }
+    }
 }
 
 std::unique_ptr<SheetData> copySheet(const BookData& fromBook, const SheetData& src, BookData& toBook) {

@@ -47,6 +47,25 @@ void copyFormatsLeavingOutRows(const BookData& fromBook, const SheetData& from, 
 // so that no value is hidden. Blocks must not share target rows.
 void carryMergesWithRows(const SheetData& from, SheetData& to, std::vector<RowsMoved> moves);
 
+// The formats some rows of a sheet show (each cell's of columns 1..columns, and each row's
+// height, hidden state and row format), taken to be laid on other rows, of this or another
+// workbook: a row moved by values keeps its own look instead of the look of the row it lands on.
+// The formats are kept as formats, not indices, so the source may be closed before they are laid.
+struct TakenRowFormats {
+    struct Look {
+        float height = 0.0f;
+        std::uint8_t flags = 0;
+        std::uint32_t style = 0;  // the row format, into `palette`
+    };
+    int columns = 0;
+    std::vector<CellFormat> palette;     // each distinct format once
+    std::vector<std::uint32_t> cells;    // rows × columns, into `palette`
+    std::vector<Look> rows;
+};
+TakenRowFormats takeRowFormats(const BookData& fromBook, const SheetData& from, const std::vector<int>& rows, int columns);
+// Lays taken formats on consecutive rows of `to` from `firstRow`.
+void layRowFormats(const TakenRowFormats& formats, BookData& toBook, SheetData& to, int firstRow);
+
 // A full copy of a sheet for workbook `to` (which may be `from`), named like the source.
 std::unique_ptr<SheetData> copySheet(const BookData& fromBook, const SheetData& src, BookData& toBook);
 

@@ -11,6 +11,7 @@
 #include "automation/Worksheet.h"
 #include "base/AutomationError.h"
 #include "base/CellAddress.h"
+#include "runs/ResultRows.h"
 #include "runs/FolderListing.h"
 #include "runs/RunTimer.h"
 #include "runs/UiService.h"
@@ -28,6 +29,7 @@ constexpr const char* kNothingWritten = "没有写入任何文件。";
 
 struct Collected {
     std::vector<VariantArray> blocks;  // each data workbook's rows, as wide as the table was then
+    std::vector<RowFormats> looks;      // and their formats, taken before the workbook closed
     long long rows = 0;
     int columns = 1;
     Workbook* first = nullptr;  // the first workbook with data, open until its formats are taken
@@ -55,6 +57,7 @@ void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Appl
             runs::checkBlockFits(m.lastRow - firstRow + 1, c.columns);
             VariantArray block(m.lastRow - firstRow + 1, c.columns);
             readRows(*ws, firstRow, m.lastRow, c.columns, block, 1);
+            c.looks.push_back(ws->FormatsOfRows(runs::rowRange(firstRow, m.lastRow), c.columns));
             c.rows += block.rows();
             c.blocks.push_back(std::move(block));
             if (c.rows > kMaxRows)
@@ -83,10 +86,14 @@ Workbook* writeResult(const SummarizeBooksSettings& s, Application& app, Collect
     pasteFormatsFor(*c.firstSheet, *summary, layout, c.firstUsedRows, n);
     // Each workbook's block goes to its place and is freed: the rows are never held twice.
     int at = 1;
-    for (VariantArray& block : c.blocks) {
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+        VariantArray& block = c.blocks[i];
         summary->Cells(at, 1).PasteValues(block);
+        // Each workbook's rows keep their own look, not that of the first's row they land on.
+        summary->LayRowFormats(c.looks[i], at);
         at += block.rows();
         block = VariantArray();
+        c.looks[i] = RowFormats();
     }
     summary->Cells().SetHorizontalAlignment(xlCenter);
     summary->Cells().SetVerticalAlignment(xlCenter);

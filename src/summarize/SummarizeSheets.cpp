@@ -9,6 +9,7 @@
 #include "automation/Worksheet.h"
 #include "base/AutomationError.h"
 #include "base/CellAddress.h"
+#include "runs/ResultRows.h"
 #include "runs/RunTimer.h"
 #include "runs/SheetScans.h"
 #include "summarize/SummaryTable.h"
@@ -104,6 +105,11 @@ void writeSummary(const SummarizeSheetsPlan& plan, Application& app, Workbook& b
     const int n = plan.rows;
     pasteFormatsFor(*first, *summary, layout, plan.firstUsedRows, n);
     summary->GetRange("a1").PasteValues(block);
+    // Each sheet's rows keep their own look, not that of the first sheet's row they land on.
+    for (int at = 1; const DataSheet& d : plan.sheets) {
+        summary->LayRowFormats(d.sheet->FormatsOfRows(runs::rowRange(d.firstRow, d.lastRow), d.columns), at);
+        at += d.lastRow - d.firstRow + 1;
+    }
     placeFooter(*first, *summary, layout, plan.firstUsedRows, n);
     carryFirstSheetMerges(*first, *summary, layout, plan.firstUsedRows, plan.sheets.front().lastRow, n);
     // The data rows, whether or not the footer stayed below them.

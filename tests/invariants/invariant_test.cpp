@@ -327,11 +327,6 @@ struct KnownFault {
 const KnownFault kKnownFaults[] = {
     {"*", "split-books", "copy keeps comments", "split workbooks are built by a format paste and values, not a sheet copy"},
     {"*", "split-books", "copy keeps pictures and charts", "split workbooks are built by a format paste and values, not a sheet copy"},
-    {"sheetjs_number_format.xlsm", "*", "number formats of moved cells kept", "formats are laid row for row, not carried with each row"},
-    {"tealeg_testcelltypes.xlsx", "*", "number formats of moved cells kept", "formats are laid row for row, not carried with each row"},
-    {"sheetjs_wps_write.xlsx", "*", "number formats of moved cells kept", "formats are laid row for row, not carried with each row"},
-    {"tealeg_panic_test.xlsx", "*", "number formats of moved cells kept", "a default-format cell under a formatted column takes the column's format"},
-    {"tealeg_panic_test.xlsx", "*", "fonts of moved cells kept", "a default-format cell under a formatted column takes the column's format"},
     {"tealeg_v3.xlsx", "total-books", "data row once with typed values", "a number written into a text-formatted cell is stored as text"},
     {"sheetjs_number_format.xlsm", "fill", "data row once with typed values", "a number written into a text-formatted cell is stored as text"},
 };

@@ -340,7 +340,7 @@ TEST_F(SplitSheets, AFailurePartWayEndsInADefinedState) {
     for (Worksheet* ws : book->Worksheets().all()) EXPECT_TRUE(ws->Visible()) << ws->Name();
 }
 
-TEST_F(SplitSheets, ResultRowsCarryTheMastersFormatsRowForRow) {
+TEST_F(SplitSheets, ResultRowsKeepTheirOwnFormats) {
     fill({{"2024年费用表"}, {"部门", "姓名", "金额"}, {"甲", "张", 10}, {"乙", "李", 20}, {"甲", "王", 30}});
     master->GetRange("A1:C1").Merge();
     master->GetRange("A1").SetHorizontalAlignment(xlCenter);
@@ -356,10 +356,10 @@ TEST_F(SplitSheets, ResultRowsCarryTheMastersFormatsRowForRow) {
     EXPECT_EQ(a->Columns(2).ColumnWidth(), 20);
     EXPECT_EQ(a->Cells(3, 3).NumberFormat(), "#,##0.00");
     EXPECT_EQ(a->Cells(3, 3).Value(), Variant(10));
-    // Formats follow the row position of the master, not the row the data came from.
-    EXPECT_EQ(a->Cells(4, 1).Borders().LineStyle(), xlContinuous);
-    EXPECT_EQ(a->Cells(4, 1).Value(), Variant("甲"));
+    // Formats go with the row the data came from, not with the master row at that position.
     EXPECT_EQ(a->Cells(4, 2).Value(), Variant("王"));
+    EXPECT_NE(a->Cells(4, 1).Borders().LineStyle(), xlContinuous);
+    EXPECT_EQ(book->Worksheets()("乙")->Cells(3, 1).Borders().LineStyle(), xlContinuous);
     EXPECT_EQ(a->UsedRange().rect().row2, 4);
 }
 
@@ -383,7 +383,7 @@ TEST_F(SplitSheets, MergedAreasGoOnlyWhereAllTheirRowsLandTogether) {
     }
 }
 
-TEST_F(SplitSheets, EveryKeysSheetHasTheMastersRowFormatsByPosition) {
+TEST_F(SplitSheets, EveryKeysSheetKeepsEachRowsHeight) {
     // Rows of distinct heights show where each row's format came from.
     const int titleRows = 2, dataRows = 30, footerRows = 2;
     const int last = titleRows + dataRows + footerRows;
@@ -401,8 +401,12 @@ TEST_F(SplitSheets, EveryKeysSheetHasTheMastersRowFormatsByPosition) {
         SCOPED_TRACE(name);
         Worksheet* ws = book->Worksheets()(name);
         int k = 0;
-        for (int i = 1; i <= dataRows; ++i) k += std::string(keys[i % 6]) == name;
-        for (int row = 1; row <= titleRows + k; ++row) EXPECT_EQ(ws->Rows(row).RowHeight(), 10 + row) << row;
+        for (int row = 1; row <= titleRows; ++row) EXPECT_EQ(ws->Rows(row).RowHeight(), 10 + row) << row;
+        for (int i = 1; i <= dataRows; ++i)
+            if (std::string(keys[i % 6]) == name) {
+                ++k;
+                EXPECT_EQ(ws->Rows(titleRows + k).RowHeight(), 10 + titleRows + i) << i;
+            }
         for (int j = 1; j <= footerRows; ++j)
             EXPECT_EQ(ws->Rows(titleRows + k + j).RowHeight(), 10 + titleRows + dataRows + j) << j;
         EXPECT_EQ(ws->UsedRange().rect().row2, titleRows + k + footerRows);
