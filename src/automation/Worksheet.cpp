@@ -150,6 +150,16 @@ void Worksheet::CarryMergesWithRows(Worksheet& source, const std::vector<RowsMov
     book_->changed(this, CellRect{1, 1, kMaxRows, kMaxColumns}, SheetChange::Layout);
 }
 
+void Worksheet::CarrySheetPartsWithRows(Worksheet& source, const std::vector<RowsMoved>& moves, int lastRow) {
+    if (source.book_ == book_) throw AutomationError(errc::kMethodFailed, "只能把工作表的图片和批注带到另一个工作簿中。");
+    auto package = sheet::packageKeepingRows(source.book_->data(), source.data(), book_->data(), moves, lastRow);
+    if (!package) return;
+    // The charts it carries plot this sheet, as they plotted the source.
+    sheet::renameSheetInCharts(*package, source.Name(), Name());
+    data().package = std::move(package);
+    book_->changed(this, CellRect{1, 1, kMaxRows, kMaxColumns}, SheetChange::Layout);
+}
+
 RowFormats Worksheet::FormatsOfRows(const std::vector<int>& rows, int columns) {
     for (int r : rows)
         if (r < 1 || r > kMaxRows) throw AutomationError(errc::kMethodFailed, "要取格式的行超出工作表范围。");

@@ -54,6 +54,11 @@ public:
     // The formats rows `rows` show in columns 1..columns, with each row's height and hidden
     // state; LayRowFormats lays them on consecutive rows from `firstRow` of this or another
     // sheet, so that rows moved by their values keep their own look.
+    // For a result sheet of another workbook holding the rows of `source` in the blocks `moves`,
+    // in their order, of its rows 1..lastRow: everything of the source that is not cells (pictures,
+    // charts, comments, rules, validations, hyperlinks, tables, views, print settings), anchored
+    // where those rows now are, as a copy of the source would be after its other rows were deleted.
+    void CarrySheetPartsWithRows(Worksheet& source, const std::vector<RowsMoved>& moves, int lastRow);
     RowFormats FormatsOfRows(const std::vector<int>& rows, int columns);
     void LayRowFormats(const RowFormats& formats, int firstRow);
 

@@ -156,10 +156,16 @@ void MasterFormats::pasteInto(Worksheet& target, int k) const {
     if (below > 0) a1.Offset(titleRows + k, 0).Resize(static_cast<int>(below), 1).EntireRow().Delete();
 }
 
+std::vector<RowsMoved> keyRowSources(const SplitPlan& plan, const KeyRows& key) {
+    const int footerRows = plan.layout.footerRows;
+    return runs::resultRowSources(plan.layout.titleRows, key.rows, plan.usedRows - footerRows + 1,
+                                  plan.footerTaken ? footerRows : 0);
+}
+
 void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target, const MasterFormats& formats) {
     Worksheet& master = *plan.master;
     const int k = static_cast<int>(key.rows.size());
-    const int titleRows = plan.layout.titleRows, footerRows = plan.layout.footerRows, cols = plan.layout.maxColumns;
+    const int titleRows = plan.layout.titleRows, cols = plan.layout.maxColumns;
 
     // The key's rows, read cell by cell.
     runs::checkBlockFits(k, cols);
@@ -174,8 +180,10 @@ void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target,
     // Each row keeps its own look, not that of the master row it lands on.
     target.LayRowFormats(master.FormatsOfRows(key.rows, cols), titleRows + 1);
     if (plan.footerTaken) a1.Offset(titleRows + k, 0).PasteValues(plan.footer);
-    target.CarryMergesWithRows(master, runs::resultRowSources(titleRows, key.rows, plan.usedRows - footerRows + 1,
-                                                              plan.footerTaken ? footerRows : 0));
+    const std::vector<RowsMoved> sources = keyRowSources(plan, key);
+    target.CarryMergesWithRows(master, sources);
+    // A workbook of its own also gets the master's pictures, charts, comments and rules where its rows are.
+    if (target.Parent() != master.Parent()) target.CarrySheetPartsWithRows(master, sources, plan.usedRows);
     a1.Select();
 }
 

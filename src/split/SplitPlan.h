@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CellAddress.h"
 #include "automation/Variant.h"
 #include "split/KeyRows.h"
 #include "split/SplitChecks.h"
@@ -56,9 +57,12 @@ private:
     int cut_ = 0;  // rows already taken out of the copy
 };
 
+// Where the rows of a key's sheet come from on the master: titles, the key's rows, the footer.
+std::vector<RowsMoved> keyRowSources(const SplitPlan& plan, const KeyRows& key);
+
 // Fills `target` (a new, empty sheet) for one key: the master's formats row for row without
 // the formatted rows below the key's rows, then the title rows, the key's rows and the footer
-// when taken, every value with its own type.
+// when taken, every value with its own type, each row with its own formats.
 void writeKeySheet(const SplitPlan& plan, const KeyRows& key, Worksheet& target, const MasterFormats& formats);
 
 }  // namespace lorvane::split

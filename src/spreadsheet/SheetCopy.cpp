@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "spreadsheet/FormulaRefs.h"
+#include "spreadsheet/Package.h"
+#include "spreadsheet/SheetStructure.h"
 #include "spreadsheet/WorkbookFile.h"
 
 namespace lorvane::sheet {
@@ -313,6 +315,32 @@ void layRowFormats(const TakenRowFormats& formats, BookData& toBook, SheetData& 
             else if (style != inheritedStyle(to, row, c)) to.touch(row, c).style = style;
         }
     }
+}
+
+std::shared_ptr<SheetPackage> packageKeepingRows(const BookData& fromBook, const SheetData& source, BookData& toBook,
+                                                 const std::vector<RowsMoved>& kept, int lastRow) {
+    if (!source.package) return nullptr;
+    // The copy is shifted on its own, in a workbook of its own: nothing else points into it.
+    BookData scratch;
+    SheetData& alone = *scratch.sheets.emplace_back(std::make_unique<SheetData>());
+    alone.name = source.name;
+    alone.package = copiedSheetPackage(source, fromBook, toBook);
+    alone.package->cellExtras.clear();  // markers of cells whose values arrive as values
+    lastRow = std::clamp(lastRow, 0, kMaxRows);
+    std::vector<char> keep(static_cast<std::size_t>(lastRow) + 1, 0);
+    for (const RowsMoved& m : kept)
+        for (int r = std::max(1, m.sourceRow); r < m.sourceRow + m.count && r <= lastRow; ++r) keep[static_cast<std::size_t>(r)] = 1;
+    // Bottom up, so that the rows still to delete keep their numbers.
+    for (int r = lastRow; r >= 1;) {
+        if (keep[static_cast<std::size_t>(r)]) {
+            --r;
+            continue;
+        }
+        const int last = r;
+        while (r >= 1 && !keep[static_cast<std::size_t>(r)]) --r;
+        shiftSheetStructure(scratch, alone, StructureEdit::rows(r + 1, -(last - r)));
+    }
+    return alone.package;
 }
 
 std::unique_ptr<SheetData> copySheet(const BookData& fromBook, const SheetData& src, BookData& toBook) {

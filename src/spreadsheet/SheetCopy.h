@@ -66,6 +66,14 @@ TakenRowFormats takeRowFormats(const BookData& fromBook, const SheetData& from, 
 // Lays taken formats on consecutive rows of `to` from `firstRow`.
 void layRowFormats(const TakenRowFormats& formats, BookData& toBook, SheetData& to, int firstRow);
 
+// Everything of `source` that is not cells (drawings, comments and notes, conditional formats,
+// validations, hyperlinks, tables, views and print settings) for a result sheet in `toBook`
+// that holds the source rows of the blocks `kept`, in order, of its rows 1..lastRow: as a copy
+// of the sheet would be after the other rows of 1..lastRow were deleted. Rows below lastRow
+// follow the last block. Null when the source has nothing but cells.
+std::shared_ptr<SheetPackage> packageKeepingRows(const BookData& fromBook, const SheetData& source, BookData& toBook,
+                                                 const std::vector<RowsMoved>& kept, int lastRow);
+
 // A full copy of a sheet for workbook `to` (which may be `from`), named like the source.
 std::unique_ptr<SheetData> copySheet(const BookData& fromBook, const SheetData& src, BookData& toBook);
 

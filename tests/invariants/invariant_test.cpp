@@ -316,8 +316,8 @@ std::optional<Table> findTable(const fs::path& file, Workbook& book, int number,
 
 // ---- the checks on a result ----
 
-// Faults these checks found that are known and not mended yet: reported as KNOWN lines, so that
-// the test still fails on anything new. Each has its reason; remove a row when its fault is mended.
+// What these checks flag but the runs do on purpose: reported as KNOWN lines, so that the test
+// still fails on anything new. Each has its reason.
 struct KnownFault {
     const char* file;  // "*": any
     const char* op;    // "*": any
@@ -325,10 +325,8 @@ struct KnownFault {
     const char* why;
 };
 const KnownFault kKnownFaults[] = {
-    {"*", "split-books", "copy keeps comments", "split workbooks are built by a format paste and values, not a sheet copy"},
-    {"*", "split-books", "copy keeps pictures and charts", "split workbooks are built by a format paste and values, not a sheet copy"},
-    {"tealeg_v3.xlsx", "total-books", "data row once with typed values", "a number written into a text-formatted cell is stored as text"},
-    {"sheetjs_number_format.xlsm", "fill", "data row once with typed values", "a number written into a text-formatted cell is stored as text"},
+    {"tealeg_v3.xlsx", "total-books", "data row once with typed values", "as the application does, a number written into a cell formatted as text is stored as text"},
+    {"sheetjs_number_format.xlsm", "fill", "data row once with typed values", "as the application does, a number written into a cell formatted as text is stored as text"},
 };
 
 const KnownFault* knownFault(const std::string& file, const std::string& op, const std::string& invariant) {

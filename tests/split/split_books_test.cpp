@@ -11,6 +11,8 @@
 #include "automation/Constants.h"
 #include "split/SplitIntoBooks.h"
 #include "spreadsheet/SafeSave.h"
+#include "support/Corpus.h"
+#include "support/CommandCapture.h"
 #include "support/MergeChecks.h"
 
 namespace lorvane::split {
@@ -242,6 +244,26 @@ TEST_F(SplitBooks, AStopBetweenWorkbooksLeavesOnlyWholeFiles) {
     EXPECT_TRUE(book->isOpen());
     EXPECT_TRUE(ui.opened.empty());
     EXPECT_FALSE(ui.noticeVisible());
+}
+
+// A comment goes with its row into the key's workbook; the outside reader finds it on the
+// person it was written about, and in no other workbook.
+TEST_F(SplitBooks, CommentsGoWithTheirRowsIntoTheKeysWorkbook) {
+    LORVANE_SKIP_WITHOUT_OPENPYXL();
+    fs::copy_file(fs::path(LORVANE_MESSY_BOOKS) / "花名册.xlsx", dir / "花名册.xlsx");
+    book = app->Workbooks().Open((dir / "花名册.xlsx").string());
+    ASSERT_TRUE(runSplitIntoBooks(request("D", "1", "花名册"), *app, *book, (dir / "花名册.xlsx").string(), ui).ok());
+    const std::string script =
+        "import openpyxl,sys,glob\n"
+        "for f in sorted(glob.glob(sys.argv[1] + '/*.xlsx')):\n"
+        "  ws = openpyxl.load_workbook(f).worksheets[0]\n"
+        "  for row in ws.iter_rows():\n"
+        "    for c in row:\n"
+        "      if c.comment: print(f.split('/')[-1], ws.cell(c.row, 3).value, c.comment.text.strip())\n";
+    const fs::path py = dir / "comments.py", out = dir / "comments.txt";
+    std::ofstream(py) << script;
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + py.string() + "' '" + folder.string() + "' > '" + out.string() + "'").c_str()), 0);
+    EXPECT_EQ(lorvane::testing::fileBytes(out.string()), "男.xlsx 李娜1 2024年3月调入\n");
 }
 
 }  // namespace
