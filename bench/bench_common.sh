@@ -39,6 +39,7 @@ repeated() {
     [ "$(cat "$work/$name.rc")" = 0 ] || break
   done
   printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' >"$work/$name.s"
+  printf '%s\n' "${times[@]}" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "–" hi }' >"$work/$name.spread"
   printf '%s\n' "${kbs[@]}" | sort -g | tail -1 >"$work/$name.kb"
 }
 
@@ -51,6 +52,7 @@ mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 # speedup, memshare and status.
 read_results() {
   ours_s=$(cat "$work/ours.s"); peer_s=$(cat "$work/peer.s")
+  ours_spread=$(cat "$work/ours.spread" 2>/dev/null || echo "$ours_s")
   local ours_kb peer_kb
   ours_kb=$(cat "$work/ours.kb"); peer_kb=$(cat "$work/peer.kb")
   ours_mb=$(mb "$ours_kb"); peer_mb=$(mb "$peer_kb")
@@ -58,4 +60,12 @@ read_results() {
   status="ok"
   [ "$(cat "$work/ours.rc")" = 0 ] || status="ours failed: $(tr '\n' ' ' <"$work/ours.err" | head -c 200)"
   [ "$(cat "$work/peer.rc")" = 0 ] || status="$status; peer rc=$(cat "$work/peer.rc")"
+}
+
+# table_row JOB: the figures of the last read_results as one row of the table bench/all.sh
+# prints, appended to $BENCH_TABLE when it is set (tab-separated).
+table_row() {
+  [ -n "${BENCH_TABLE:-}" ] || return 0
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$ours_s" "$ours_spread" "$ours_mb" "$peer_s" "$peer_mb" \
+    "$speedup" "$memshare" "$status" >>"$BENCH_TABLE"
 }

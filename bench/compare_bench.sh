@@ -58,6 +58,7 @@ for rows in $sizes; do
     fi
     printf '%-16s %-6s %9s %8s %9s %8s %7s %7s %s\n' "${rows} rows" $job "$ours_s" "$ours_mb" \
       "$peer_s" "$peer_mb" "$speedup" "$memshare" "$status"
+    table_row "compare ${job}, ${rows} rows"
     rm -rf "$case"
   done
 done

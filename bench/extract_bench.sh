@@ -28,6 +28,7 @@ for rows in $sizes; do
     read_results
     printf '%-16s %-7s %9s %8s %9s %8s %7s %7s %s\n' "${rows} rows" $method "$ours_s" "$ours_mb" \
       "$peer_s" "$peer_mb" "$speedup" "$memshare" "$status"
+    table_row "extract ${method}, ${rows} rows"
   done
 done
 echo "target at 100000 rows: speedup >= 30x, mem/ (ours / peer) < 0.2"

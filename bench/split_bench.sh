@@ -57,6 +57,7 @@ for size in $sizes; do
     read_results
     printf '%-22s %-7s %9s %8s %9s %8s %7s %7s %s\n' "${rows} rows ${depts} keys" $job "$ours_s" "$ours_mb" \
       "$peer_s" "$peer_mb" "$speedup" "$memshare" "$status"
+    table_row "split-${job}, ${rows} rows, ${depts} keys"
     rm -rf "$case"
   done
 done

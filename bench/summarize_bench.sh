@@ -27,6 +27,7 @@ for rows in $sizes; do
   run peer $py "$peers/peer_openpyxl.py" summarize "$book" "$work/peer.xlsx" "${layout[@]}" --keep-footer
   read_results
   printf '%-24s %9s %8s %9s %8s %7s %7s %s\n' "10 sheets x ${rows} rows" "$ours_s" "$ours_mb" "$peer_s" "$peer_mb" "$speedup" "$memshare" "$status"
+  table_row "summarize-sheets, 10 sheets x ${rows} rows"
 done
 for f in $folders; do
   books=${f%x*}; rows=${f#*x}
@@ -40,5 +41,6 @@ for f in $folders; do
   run peer $py "$peers/peer_openpyxl.py" combine "$folder" "$work/peer-books.xlsx" "${layout[@]}"
   read_results
   printf '%-24s %9s %8s %9s %8s %7s %7s %s\n' "${books} books x ${rows} rows" "$ours_s" "$ours_mb" "$peer_s" "$peer_mb" "$speedup" "$memshare" "$status"
+  table_row "summarize-books, ${books} books x ${rows} rows"
 done
 echo "target at the largest size: speedup >= 30x, mem/ (ours / peer) < 0.2"

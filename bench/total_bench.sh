@@ -34,6 +34,7 @@ for f in $folders; do
   run peer $py "$peers/peer_openpyxl.py" total "$folder" "$work/peer-stat.xlsx" --sheet 统计 --range "$range"
   read_results
   printf '%-30s %9s %8s %9s %8s %7s %7s %s\n' "${books} books, 统计 ${range}" "$ours_s" "$ours_mb" "$peer_s" "$peer_mb" "$speedup" "$memshare" "$status"
+  table_row "total-books, ${books} books, 统计 ${range}"
 
   # 明细: 金额 and 数量 of every data row (two title rows, two footer rows).
   repeated ours "$cli" total-books "$folder" --sheet-number 1 --title-rows 2 --footer-rows 2 --columns F:G \
@@ -41,5 +42,6 @@ for f in $folders; do
   run peer $py "$peers/peer_openpyxl.py" total "$folder" "$work/peer-detail.xlsx" --sheet 明细 --range "F3:G$((rows + 2))"
   read_results
   printf '%-30s %9s %8s %9s %8s %7s %7s %s\n' "${books} books x ${rows} rows, 明细 F:G" "$ours_s" "$ours_mb" "$peer_s" "$peer_mb" "$speedup" "$memshare" "$status"
+  table_row "total-books, ${books} books x ${rows} rows, 明细 F:G"
 done
 echo "target at 100 workbooks: speedup >= 30x, mem/ (ours / peer) < 0.2"
