@@ -59,7 +59,7 @@ void markCancelled(runs::RunOutcome& out, const std::exception& e) {
     out.message.replace(0, out.message.find("\n\n"), "已取消提取。");
 }
 
-runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest& request, Application& app,
+runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, Application& app,
                                   Workbook& source, runs::RunProgress& progress) {
     runs::RunOutcome out;
     Worksheet* made = nullptr;
@@ -68,7 +68,7 @@ runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest&
         runs::QuietSwitches quiet(app);
         // The result is made under the name the application gives it and takes its own name
         // only when complete: a failure on the way leaves the earlier result in place.
-        if (request.method == ExtractMethod::Values) {
+        if (plan.method == ExtractMethod::Values) {
             made = source.Worksheets().AddAfter(plan.sheet);
             writeValues(plan, *made, progress);
         } else {
@@ -108,14 +108,14 @@ runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest&
     return out;
 }
 
-runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, const ExtractRequest& request, Application& app,
+runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, Application& app,
                                  Workbook& source, runs::RunProgress& progress) {
     runs::RunOutcome out;
     Workbook* book = nullptr;
     try {
         runs::QuietSwitches quiet(app);
         Worksheet* result = nullptr;
-        if (request.method == ExtractMethod::Values) {
+        if (plan.method == ExtractMethod::Values) {
             book = app.Workbooks().Add();
             result = book->GetSheets()(1);
             result->SetName(plan.resultName);
@@ -147,19 +147,16 @@ runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, const ExtractRequest& 
 
 }  // namespace
 
-runs::RunOutcome extractColumns(const ExtractRequest& request, Application& app, Workbook& source, runs::UiService* ui) {
-    ExtractPlan plan;
-    if (auto refusal = planExtract(request, source, plan)) return runs::RunOutcome::refused(*refusal);
-    runs::RunProgress progress(ui);
-    return request.target == ExtractTarget::SameWorkbook ? intoSameWorkbook(plan, request, app, source, progress)
-                                                         : intoNewWorkbook(plan, request, app, source, progress);
+runs::RunOutcome extractColumns(const ExtractPlan& plan, Application& app, Workbook& source, runs::RunProgress& progress) {
+    return plan.target == ExtractTarget::SameWorkbook ? intoSameWorkbook(plan, app, source, progress)
+                                                      : intoNewWorkbook(plan, app, source, progress);
 }
 
-runs::RunOutcome runExtractColumns(const ExtractRequest& request, Application& app, Workbook& source, runs::UiService& ui) {
+runs::RunOutcome runExtractColumns(const ExtractPlan& plan, Application& app, Workbook& source, runs::UiService& ui) {
     runs::RunOutcome out;
     {
         runs::RunFrame frame(ui, "");
-        out = extractColumns(request, app, source, &ui);
+        out = extractColumns(plan, app, source, frame.progress());
         frame.end(out);
     }
     ui.scheduleExit();

@@ -57,6 +57,8 @@ std::optional<std::string> checkOutputFile(const ExtractRequest& request, const 
 
 std::optional<std::string> planOrRefuse(const ExtractRequest& request, Workbook& source, ExtractPlan& plan) {
     plan = ExtractPlan{};
+    plan.method = request.method;
+    plan.target = request.target;
     if (request.sheetName.empty() || request.sheetName == kSheetListPrompt)
         return std::string("您还未选择需要提取的工作表，请先选择要提取的工作表名！");
     Worksheet* ws = source.Worksheets().Find(request.sheetName);

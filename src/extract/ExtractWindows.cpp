@@ -215,6 +215,11 @@ ExtractRequest ExtractOptionsWindow::request(ExtractMethod method) const {
 }
 
 std::string ExtractOptionsWindow::refusalFor(ExtractMethod method) const {
+    ExtractPlan plan;
+    return planFor(method, plan);
+}
+
+std::string ExtractOptionsWindow::planFor(ExtractMethod method, ExtractPlan& plan) const {
     Workbook* source = session_.SourceWorkbook;
     if (!source || !source->isOpen()) return "要提取的工作薄已经关闭，无法提取，请重新选择表格文件。";
     ExtractRequest r = request(method);
@@ -222,7 +227,6 @@ std::string ExtractOptionsWindow::refusalFor(ExtractMethod method) const {
     if (r.sheetName != kSheetListPrompt && source->Worksheets().Find(r.sheetName) &&
         !sheetNamesEqual(r.sheetName, measuredSheet_))
         return "请从列表中选择工作表“" + echoedText(r.sheetName) + "”，显示它的列以后再勾选要提取的列！";
-    ExtractPlan plan;
     if (auto refusal = planExtract(r, *source, plan)) return *refusal;
     return {};
 }
@@ -273,19 +277,19 @@ void ExtractMethodWindow::runExtraction(ExtractMethod method) {
         session.showMain();
         return;
     }
-    // A refusal goes back to the options, where it can be corrected.
-    if (std::string refusal = options->refusalFor(method); !refusal.empty()) {
+    // A refusal goes back to the options, where it can be corrected; the run takes the plan made here.
+    ExtractPlan plan;
+    if (std::string refusal = options->planFor(method, plan); !refusal.empty()) {
         session.ui.inform(refusal);
         unload();
         options->show();
         return;
     }
-    ExtractRequest request = options->request(method);
     std::shared_ptr<Application> app = session.SpreadsheetApp;
     Workbook* source = session.SourceWorkbook;
     options->unload();
     unload();
-    runExtractColumns(request, *app, *source, session.ui);
+    runExtractColumns(plan, *app, *source, session.ui);
 }
 
 }  // namespace lorvane::extract

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/ExtractPlan.h"
 #include "extract/ExtractRequest.h"
 #include "shell/Form.h"
 
@@ -39,6 +40,8 @@ public:
     void confirm();
     // Every check of a run, for `method`; the message of the first refusal, or empty.
     std::string refusalFor(ExtractMethod method) const;
+    // The same, with the plan a run of `method` takes when there is no refusal.
+    std::string planFor(ExtractMethod method, ExtractPlan& plan) const;
 
 private:
     void chooseSheet();

@@ -58,14 +58,14 @@ void SplitConfirmWindow::runSplit() {
     Workbook* source = session.SourceWorkbook;
     const bool intoWorkbooks = intoWorkbooks_;
     const std::string chosenPath = session.ChosenPath;
-    // What can be refused is refused here, while the user can still go back with 修改.
-    if (app && source && source->isOpen()) {
-        SplitPlan plan;
+    // What can be refused is refused here, while the user can still go back with 修改; the run
+    // takes the plan made here.
+    SplitPlan plan;
+    if (app && source && source->isOpen())
         if (auto refusal = planSplit(request, *source, intoWorkbooks ? NameUse::File : NameUse::Sheet, plan)) {
             session.ui.inform(*refusal);
             return;
         }
-    }
     // The options window only hides: a split into workbooks that stops leaves the source as it
     // was and brings the user back to it.
     QPointer<SplitOptionsWindow> kept = options;
@@ -78,13 +78,13 @@ void SplitConfirmWindow::runSplit() {
         return;
     }
     if (intoWorkbooks) {
-        const runs::RunOutcome out = runSplitIntoBooks(request, *app, *source, chosenPath, session.ui);
+        const runs::RunOutcome out = runSplitIntoBooks(plan, *app, *source, chosenPath, session.ui);
         if (!kept) return;
         if (!out.ok() && source->isOpen()) kept->show();
         else kept->unload();
     } else {
         if (kept) kept->unload();
-        runSplitIntoSheets(request, *app, *source, session.ui);
+        runSplitIntoSheets(plan, *app, *source, session.ui);
     }
 }
 

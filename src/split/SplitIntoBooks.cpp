@@ -39,11 +39,8 @@ std::vector<Application::SaveFailure> settleSaves(Application& app, runs::RunOut
 
 }  // namespace
 
-runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, Workbook& source, const std::string& chosenPath,
+runs::RunOutcome splitIntoBooks(const SplitPlan& plan, Application& app, Workbook& source, const std::string& chosenPath,
                                 runs::RunProgress* progress) {
-    SplitPlan plan;
-    if (auto refusal = planSplit(request, source, NameUse::File, plan)) return runs::RunOutcome::refused(*refusal);
-
     if (chosenPath.empty()) return runs::RunOutcome::refused("不知道源工作薄保存在哪个文件夹，无法创建“分表”文件夹。\n\n拆分已停止，没有写入任何文件。");
     std::error_code ec;
     const fs::path outFolder = fs::absolute(fs::path(chosenPath), ec).parent_path() / kOutFolderName;
@@ -116,12 +113,12 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
     return out;
 }
 
-runs::RunOutcome runSplitIntoBooks(const SplitRequest& request, Application& app, Workbook& source,
+runs::RunOutcome runSplitIntoBooks(const SplitPlan& plan, Application& app, Workbook& source,
                                const std::string& chosenPath, runs::UiService& ui) {
     runs::RunOutcome out;
     {
         runs::RunFrame frame(ui, "拆分完成，运行总时间：");
-        out = splitIntoBooks(request, app, source, chosenPath, &frame.progress());
+        out = splitIntoBooks(plan, app, source, chosenPath, &frame.progress());
         frame.end(out);
     }
     if (out.ok()) {

@@ -13,11 +13,7 @@
 
 namespace lorvane::split {
 
-runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, Workbook& source,
-                                 runs::RunProgress* progress) {
-    SplitPlan plan;
-    if (auto refusal = planSplit(request, source, NameUse::Sheet, plan)) return runs::RunOutcome::refused(*refusal);
-
+runs::RunOutcome splitIntoSheets(const SplitPlan& plan, Application& app, Workbook& source, runs::RunProgress* progress) {
     // The sheets named like a key go first (the plan made sure a visible sheet remains).
     runs::NameSet keyNames;
     for (std::size_t i = 0; i < plan.keys.size(); ++i) keyNames.insert(plan.keys[i].text, static_cast<int>(i));
@@ -70,11 +66,11 @@ runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, 
     return out;
 }
 
-runs::RunOutcome runSplitIntoSheets(const SplitRequest& request, Application& app, Workbook& source, runs::UiService& ui) {
+runs::RunOutcome runSplitIntoSheets(const SplitPlan& plan, Application& app, Workbook& source, runs::UiService& ui) {
     runs::RunOutcome out;
     {
         runs::RunFrame frame(ui, "拆分完成，运行总时间：");
-        out = splitIntoSheets(request, app, source, &frame.progress());
+        out = splitIntoSheets(plan, app, source, &frame.progress());
         frame.end(out);
     }
     ui.scheduleExit();

@@ -123,11 +123,9 @@ std::optional<std::string> checkSummarizeBooks(const SummarizeBooksRequest& requ
     return std::nullopt;
 }
 
-runs::RunOutcome summarizeBooks(const SummarizeBooksRequest& request, Application& app,
-                                const std::vector<std::string>& files, Workbook*& result, runs::RunProgress* progress) {
+runs::RunOutcome summarizeBooks(const SummarizeBooksSettings& s, Application& app, const std::vector<std::string>& files,
+                                Workbook*& result, runs::RunProgress* progress) {
     result = nullptr;
-    SummarizeBooksSettings s;
-    if (auto refusal = checkSummarizeBooks(request, 0, s)) return runs::RunOutcome::refused(*refusal);
     if (files.empty()) return runs::RunOutcome::refused(std::string("文件夹中没有表格文件。") + kNothingWritten);
     Collected c;
     runs::RunOutcome out;
@@ -163,12 +161,12 @@ runs::RunOutcome summarizeBooks(const SummarizeBooksRequest& request, Applicatio
     return out;
 }
 
-runs::RunOutcome runSummarizeBooks(const SummarizeBooksRequest& request, Application& app, const std::string& chosenPath,
+runs::RunOutcome runSummarizeBooks(const SummarizeBooksSettings& settings, Application& app, const std::string& chosenPath,
                                    runs::UiService& ui, const std::function<void(const std::string&)>& openResult) {
     return runs::runOverFolder(
         fs::path(chosenPath).parent_path().string(), "汇总", ui,
         [&](const std::vector<std::string>& files, Workbook*& result, runs::RunProgress& progress) {
-            return summarizeBooks(request, app, files, result, &progress);
+            return summarizeBooks(settings, app, files, result, &progress);
         },
         openResult);
 }

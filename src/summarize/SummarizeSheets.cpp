@@ -140,14 +140,8 @@ std::optional<std::string> planSummarizeSheets(const SummarizeSheetsRequest& req
     }
 }
 
-runs::RunOutcome summarizeSheets(const SummarizeSheetsRequest& request, Application& app, Workbook& book,
-                                 const SummarizeSheetsPlan* planned, runs::RunProgress* progress) {
-    SummarizeSheetsPlan fresh;
-    if (!planned) {
-        if (auto refusal = planSummarizeSheets(request, book, fresh)) return runs::RunOutcome::refused(*refusal);
-        planned = &fresh;
-    }
-    const SummarizeSheetsPlan& plan = *planned;
+runs::RunOutcome summarizeSheets(const SummarizeSheetsPlan& plan, Application& app, Workbook& book,
+                                 runs::RunProgress* progress) {
     VariantArray block;
     try {
         block = collectRows(plan, progress);
@@ -173,12 +167,12 @@ runs::RunOutcome summarizeSheets(const SummarizeSheetsRequest& request, Applicat
     return out;
 }
 
-runs::RunOutcome runSummarizeSheets(const SummarizeSheetsRequest& request, Application& app, Workbook& book,
-                                    runs::UiService& ui, const SummarizeSheetsPlan* planned) {
+runs::RunOutcome runSummarizeSheets(const SummarizeSheetsPlan& plan, Application& app, Workbook& book,
+                                    runs::UiService& ui) {
     runs::RunOutcome out;
     {
         runs::RunFrame frame(ui, "汇总完成，运行总时间：");
-        out = summarizeSheets(request, app, book, planned, &frame.progress());
+        out = summarizeSheets(plan, app, book, &frame.progress());
         frame.end(out, [&](runs::RunOutcome& done) { saveInPlace(book, ui, done); });
     }
     ui.scheduleExit();

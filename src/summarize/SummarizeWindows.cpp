@@ -177,7 +177,7 @@ void SummarizeSheetsWindow::confirm() {
     SummarizeSheetsPlan plan;
     if (auto refusal = planSummarizeSheets(r, *book, plan)) return refuse(*refusal, nullptr);
     unload();
-    runSummarizeSheets(r, *app, *book, session.ui, &plan);
+    runSummarizeSheets(plan, *app, *book, session.ui);
 }
 
 // ---- 汇总多工作薄 ----
@@ -352,7 +352,7 @@ void SummarizeBooksWindow::confirm() {
         return;
     }
     bool opened = false;
-    runs::RunOutcome out = runSummarizeBooks(r, *app, chosenPath, session.ui, [&](const std::string& saved) {
+    runs::RunOutcome out = runSummarizeBooks(settings, *app, chosenPath, session.ui, [&](const std::string& saved) {
         // The result opens in a workbook window of its own; the program then counts down to its end.
         if (auto o = session.openInNewApplication(saved)) {
             session.SpreadsheetApp = o->app;

@@ -35,7 +35,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    runs::RunOutcome run(const SplitRequest& r) { return runSplitIntoBooks(r, *app, *book, (dir / "总表.xlsx").string(), ui); }
+    // As the confirmation window does: the texts planned once, a refusal told before any run.
+    runs::RunOutcome run(const SplitRequest& r) {
+        SplitPlan plan;
+        if (auto refusal = planSplit(r, *book, NameUse::File, plan)) {
+            ui.inform(*refusal);
+            return runs::RunOutcome::refused(*refusal);
+        }
+        return runSplitIntoBooks(plan, *app, *book, (dir / "总表.xlsx").string(), ui);
+    }
 
     std::vector<std::string> filesOut() const {
         std::vector<std::string> out;
