@@ -16,6 +16,7 @@
 #include "extract/ExtractColumns.h"
 #include "extract/ExtractPlan.h"
 #include "shell/ChooserLayout.h"
+#include "shell/Operations.h"
 #include "shell/RunServices.h"
 #include "shell/WindowKit.h"
 #include "base/Utf8.h"
@@ -290,6 +291,25 @@ void ExtractMethodWindow::runExtraction(ExtractMethod method) {
     options->unload();
     unload();
     runExtractColumns(plan, *app, *source, session.ui);
+}
+
+// ---- the main window's entry ----
+
+namespace {
+
+void openExtract(Session& session) {
+    openWorkbookRoad<ExtractOptionsWindow>(
+        session,
+        {"此操作将根据所选工作薄的某个工作表按提取指定列形成新的工作表或新工作薄！\n\n特别提醒：该操作将会覆盖所选工作薄所在路径下“所选工作薄名称+提取表”的工作薄或覆盖本工作簿中工作表名为“所选工作表+提取表”的工作表，是否继续？",
+         "警告", Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消提取或是未选工作薄文件！"},
+        true, OpenOrder::OpenFirst, "请选择要提取的工作表");
+}
+
+}  // namespace
+
+void registerExtractWindows(OperationTable& table) {
+    table.add(OperationEntry{5, "提取指定行列数据", "提取指定行列数据", "     根据所选工作表从表中提取部分列到新建表格或工作薄上！", 24,
+                             openExtract});
 }
 
 }  // namespace lorvane::extract

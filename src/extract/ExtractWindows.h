@@ -12,6 +12,7 @@ class QComboBox;
 class QGroupBox;
 
 namespace lorvane::shell {
+class OperationTable;
 class Session;
 }
 
@@ -66,5 +67,8 @@ private:
     void runExtraction(ExtractMethod method);
     shell::Session& session_;
 };
+
+// The main window's button of the extraction.
+void registerExtractWindows(shell::OperationTable& table);
 
 }  // namespace lorvane::extract
