@@ -18,7 +18,7 @@
 #include "runs/NameSet.h"
 #include "runs/RunFrame.h"
 #include "runs/RunOutcome.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "runs/SheetScans.h"
 
 namespace lorvane::runs {

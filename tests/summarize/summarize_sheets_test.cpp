@@ -10,7 +10,7 @@
 #include "automation/CreateObject.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "summarize/SummarizeSheets.h"
 #include "support/MergeChecks.h"
 
