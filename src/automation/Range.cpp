@@ -326,11 +326,6 @@ void Range::ClearFormats() const {
     sheet_->Parent()->changed(sheet_, rect_);
 }
 
-void Range::Clear() const {
-    ClearContents();
-    ClearFormats();
-}
-
 void Range::Select() const {
     auto& s = sheet_->data();
     sheet_->Activate();
@@ -349,13 +344,6 @@ void Range::Merge() const {
     s.merges.erase(std::remove_if(s.merges.begin(), s.merges.end(), [&](const CellRect& m) { return m.intersects(rect_); }),
                    s.merges.end());
     if (rect_.rows() > 1 || rect_.cols() > 1) s.merges.push_back(rect_);
-    sheet_->Parent()->changed(sheet_, rect_, SheetChange::Layout);
-}
-
-void Range::UnMerge() const {
-    auto& s = sheet_->data();
-    s.merges.erase(std::remove_if(s.merges.begin(), s.merges.end(), [&](const CellRect& m) { return m.intersects(rect_); }),
-                   s.merges.end());
     sheet_->Parent()->changed(sheet_, rect_, SheetChange::Layout);
 }
 

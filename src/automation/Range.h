@@ -63,12 +63,10 @@ public:
     void Insert(int shift = 0) const;
     void ClearContents() const;
     void ClearFormats() const;
-    void Clear() const;
     void Select() const;
     void Activate() const { Select(); }
     void AutoFit() const;  // columns (or rows of a row range) fit their contents
     void Merge() const;
-    void UnMerge() const;
     bool MergeCells() const;
 
     // Formats

@@ -125,6 +125,8 @@ sheet::BookData& Workbook::data() const {
     return *data_;
 }
 
+void Workbook::rememberActiveSheet(const Worksheet& sheet) { data().activeSheet = sheet.Index() - 1; }
+
 Worksheet* Workbook::facadeFor(sheet::SheetData* s) {
     auto it = facadeOf_.find(s);
     if (it != facadeOf_.end()) return it->second;

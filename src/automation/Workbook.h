@@ -90,9 +90,11 @@ public:
     // Engine side
     sheet::BookData& data() const;
     Worksheet* facadeFor(sheet::SheetData* s);
-    // Every change to cells or sheets marks the workbook modified and bumps a counter.
-    void touch() { modified_ = true; ++changeCount_; }
-    unsigned long long changeCount() const { return changeCount_; }
+    // Every change to cells or sheets marks the workbook modified.
+    void touch() { modified_ = true; }
+    // The sheet the user chose in a window becomes the active one, without telling the observer
+    // that shows it already.
+    void rememberActiveSheet(const Worksheet& sheet);
     // touch() and the application's observer told that `area` of `sheet` changed.
     void changed(Worksheet* sheet, const CellRect& area, SheetChange what = SheetChange::Cells);
     // touch() and the observer told that the sheet list changed (names, order, visibility).
@@ -124,7 +126,6 @@ private:
     std::unique_ptr<sheet::FileLock> lock_;
     bool modified_ = false;
     bool open_ = true;
-    unsigned long long changeCount_ = 0;
     int sheetCounter_ = 0;
 };
 

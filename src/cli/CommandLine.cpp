@@ -135,10 +135,11 @@ int finishCommand(runs::UiService& ui, const std::string& operation, const std::
         for (const auto& path : result.outcome.made) std::cout << path << '\n';
         timer.report(operation + "完成，运行总时间：");
         return 0;
-    } catch (const runs::RunCancelled&) {
-        ui.inform("已取消" + operation + "，没有写入任何文件。");
-        return kCancelledStatus;
     } catch (const std::exception& e) {
+        if (runs::stopStatus(e) == runs::RunOutcome::Status::Cancelled) {
+            ui.inform("已取消" + operation + "，没有写入任何文件。");
+            return kCancelledStatus;
+        }
         ui.inform(operation + "没有完成：" + runs::errorText(e));
         return 1;
     }

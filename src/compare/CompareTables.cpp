@@ -13,7 +13,7 @@
 #include "base/CellAddress.h"
 #include "runs/ResultRows.h"
 #include "runs/RunProgress.h"
-#include "runs/RunTimer.h"
+#include "runs/RunFrame.h"
 #include "runs/SheetScans.h"
 #include "runs/UiService.h"
 #include "runs/MemoryBudget.h"
@@ -148,12 +148,13 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
                 return runs::RunOutcome::refused("“" + plan.one.sheet->Name() +
                                                  "”右侧没有可以存放对比结果的空列，对比已停止，没有做任何改动。");
         }
-    } catch (const runs::RunCancelled&) {
-        runs::RunOutcome out;
-        out.status = runs::RunOutcome::Status::Cancelled;
-        out.message = "已取消对比，没有做任何改动。";
-        return out;
     } catch (const std::exception& e) {
+        if (runs::stopStatus(e) == runs::RunOutcome::Status::Cancelled) {
+            runs::RunOutcome out;
+            out.status = runs::RunOutcome::Status::Cancelled;
+            out.message = "已取消对比，没有做任何改动。";
+            return out;
+        }
         return runs::RunOutcome::refused("读取表格时出错：" + runs::errorText(e) + "\n\n对比已停止，没有做任何改动。");
     }
     CompareCounts local;
@@ -166,8 +167,7 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
     runs::RunOutcome out;
     std::vector<std::string> deleted;
     try {
-        app.SetDisplayAlerts(false);
-        app.SetScreenUpdating(false);
+        runs::QuietSwitches quiet(app);
         if (plan.mode == CompareMode::Mark) {
             mark(plan, found, column);
         } else {
@@ -177,11 +177,7 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
             if (plan.mode != CompareMode::Found) writeResultSheet(plan, kNotFoundSheet, notFoundRows, deleted, out.made);
             if (plan.mode != CompareMode::NotFound) writeResultSheet(plan, kFoundSheet, foundRows, deleted, out.made);
         }
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(true);
     } catch (const std::exception& e) {
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(true);
         out.status = runs::RunOutcome::Status::Failed;
         out.message = "对比没有完成：" + runs::errorText(e) + "\n\n";
         if (plan.mode == CompareMode::Mark)
@@ -194,16 +190,12 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
 }
 
 runs::RunOutcome runCompare(const TwoTablePlan& plan, Application& app, runs::UiService& ui, CompareCounts* counts) {
-    ui.showRunningNotice();
-    runs::RunTimer timer(ui);
-    runs::RunOutcome out = compareTables(plan, app, counts, &ui);
-    ui.hideRunningNotice();
-    if (!out.ok()) {
-        ui.inform(out.message);
-        return out;
+    runs::RunOutcome out;
+    {
+        runs::RunFrame frame(ui, "对比完成，运行总时间：");
+        out = compareTables(plan, app, counts, &ui);
+        if (!frame.end(out, [&](runs::RunOutcome&) { closeSecondWorkbook(plan); })) return out;
     }
-    closeSecondWorkbook(plan);
-    timer.report("对比完成，运行总时间：");
     ui.scheduleExit();
     return out;
 }

@@ -11,6 +11,7 @@
 #include "compare/FillTable.h"
 #include "shell/ChooserLayout.h"
 #include "shell/FileDialog.h"
+#include "shell/Operations.h"
 #include "shell/RunServices.h"
 #include "shell/WindowKit.h"
 
@@ -20,6 +21,9 @@ using namespace lorvane::shell;
 
 namespace {
 const char* const kCancelText = "您已经取消提取或是未选工作薄文件！";
+// The example windows of 举例.
+constexpr const char* kCompareExample = "对比例子";
+constexpr const char* kFillExample = "调用例子";
 // book2 spans the place of the hidden 选择2 (3585 twips), or leaves room for it (2745 twips).
 constexpr int kBook2Wide = 239, kBook2Narrow = 183;
 }  // namespace
@@ -204,10 +208,7 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
                 for (const std::string& m : columnListMessages(ss(textOf(control(list))), list)) session_.ui.inform(m);
             });
     onClick(control("确定"), [this] { confirm(); });
-    if (fill)
-        bindExample<FillLookupExampleWindow>(*this, session);
-    else
-        bindExample<CompareExampleWindow>(*this, session);
+    bindExample(*this, session, fill ? kFillExample : kCompareExample);
     bindClose(*this, [this] { closeWindow(); });
 }
 
@@ -366,6 +367,42 @@ TwoTableTexts TwoTableWindow::request() const {
     r.fillColumns = t("填充列号");
     r.sourceColumns = t("调用列号");
     return r;
+}
+
+// ---- examples and the main window's entry ----
+
+void TwoTableWindow::fillExample() {
+    const QStringList sheets = {QStringLiteral("花名册"), QStringLiteral("考勤表")};
+    setExampleTexts(*this, {{"book1", "/home/wang/文档/2024年职工花名册.xlsx"}, {"book2", "/home/wang/文档/2024年职工花名册.xlsx"}});
+    setExampleList(*this, "表名1", sheets, "花名册");
+    setExampleList(*this, "表名2", sheets, "考勤表");
+    setExampleTexts(*this, {{"标题行数1", "1"}, {"标题行数2", "2"}, {fill_ ? "依据列1" : "对比列1", "B"},
+                            {fill_ ? "依据列2" : "对比列2", "C"}, {"填充列号", "E,F"}, {"调用列号", "D,G"},
+                            {"表底文字1", "否"}, {"表底文字2", "否"}});
+}
+
+namespace {
+
+void openCompareOrFill(Session& session) {
+    if (!endSpreadsheetProgramsAsked(session)) return;
+    session.hideMain();
+    session.load<CompareChooserWindow>()->show();
+}
+
+}  // namespace
+
+void registerCompareWindows(OperationTable& table) {
+    table.add(OperationEntry{6, "对比两个表格数据", "对比、调用两个表格数据",
+                             "     对比：当有两个表格时，需要对比两个表中的数据否存在包含关系，并将对比结果存放在最后列里或提取到新建工作表中！\n"
+                             "     调用：当有两个表格时，一个表中的数据需要某个关键字从另一个表格中查找并调用过来进行填充！",
+                             19, openCompareOrFill});
+    table.add(ExampleEntry{kCompareExample, "对比例子",
+                           {"例：花名册B列与考勤表C列都是身份证号，两表在同一个工作薄中。",
+                            "对比结果存放在“表格一”最后一列，标出花名册中的人是否在考勤表中。"},
+                           filledExample<CompareWindow>});
+    table.add(ExampleEntry{kFillExample, "调用例子",
+                           {"例：按身份证号（花名册B列、考勤表C列）查找，", "把考勤表D列、G列的数据填充到花名册的E列、F列。"},
+                           filledExample<FillWindow>});
 }
 
 }  // namespace lorvane::compare

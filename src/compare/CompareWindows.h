@@ -13,6 +13,7 @@ class Workbook;
 }  // namespace lorvane
 
 namespace lorvane::shell {
+class OperationTable;
 class Session;
 }
 
@@ -32,8 +33,9 @@ class TwoTableWindow : public shell::Form {
     Q_OBJECT
 public:
     TwoTableWindow(shell::Session& session, const char* name, bool fill);
-    bool isFill() const { return fill_; }
     TwoTableTexts request() const;
+    // The entries as 举例 and the screenshots show them.
+    void fillExample();
     Workbook* Workbook1 = nullptr;
     Workbook* Workbook2 = nullptr;
 
@@ -68,5 +70,8 @@ public:
     static constexpr const char* kName = "调用";
     explicit FillWindow(shell::Session& session) : TwoTableWindow(session, kName, true) {}
 };
+
+// The main window's button of compare and fill and their examples.
+void registerCompareWindows(shell::OperationTable& table);
 
 }  // namespace lorvane::compare

@@ -10,7 +10,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "runs/RunProgress.h"
-#include "runs/RunTimer.h"
+#include "runs/RunFrame.h"
 #include "runs/UiService.h"
 
 namespace lorvane::compare {
@@ -74,12 +74,13 @@ runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCount
     std::vector<int> match;
     try {
         match = matchRows(plan, progress);
-    } catch (const runs::RunCancelled&) {
-        runs::RunOutcome out;
-        out.status = runs::RunOutcome::Status::Cancelled;
-        out.message = "已取消填充，没有做任何改动。";
-        return out;
     } catch (const std::exception& e) {
+        if (runs::stopStatus(e) == runs::RunOutcome::Status::Cancelled) {
+            runs::RunOutcome out;
+            out.status = runs::RunOutcome::Status::Cancelled;
+            out.message = "已取消填充，没有做任何改动。";
+            return out;
+        }
         return runs::RunOutcome::refused("读取表格时出错：" + runs::errorText(e) + "\n\n填充已停止，没有做任何改动。");
     }
     FillCounts local;
@@ -90,8 +91,7 @@ runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCount
     runs::RunOutcome out;
     bool deleted = false;
     try {
-        app.SetDisplayAlerts(false);
-        app.SetScreenUpdating(false);
+        runs::QuietSwitches quiet(app);
         Worksheet& sheet1 = *plan.one.sheet;
         if (plan.book2) sheet1.Activate();
         if (Worksheet* old = plan.book1->Worksheets().Find(plan.resultName)) {
@@ -104,11 +104,7 @@ runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCount
         copy->Activate();
         for (std::size_t i = 0; i < plan.fillColumns.size(); ++i)
             fillColumn(plan, *copy, match, plan.fillColumns[i], plan.sourceColumns[i]);
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(true);
     } catch (const std::exception& e) {
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(true);
         out.status = runs::RunOutcome::Status::Failed;
         out.message = "填充没有完成：" + runs::errorText(e) + "\n\n";
         if (deleted) out.message += "已删除旧的填充结果工作表“" + plan.resultName + "”。";
@@ -119,16 +115,12 @@ runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCount
 }
 
 runs::RunOutcome runFill(const TwoTablePlan& plan, Application& app, runs::UiService& ui, FillCounts* counts) {
-    ui.showRunningNotice();
-    runs::RunTimer timer(ui);
-    runs::RunOutcome out = fillTable(plan, app, counts, &ui);
-    ui.hideRunningNotice();
-    if (!out.ok()) {
-        ui.inform(out.message);
-        return out;
+    runs::RunOutcome out;
+    {
+        runs::RunFrame frame(ui, "填充完成，运行总时间：");
+        out = fillTable(plan, app, counts, &ui);
+        if (!frame.end(out, [&](runs::RunOutcome&) { closeSecondWorkbook(plan); })) return out;
     }
-    closeSecondWorkbook(plan);
-    timer.report("填充完成，运行总时间：");
     ui.scheduleExit();
     return out;
 }

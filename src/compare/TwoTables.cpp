@@ -26,41 +26,13 @@ CompareMode compareModeOf(std::string_view text) {
 
 namespace {
 
-// The entries of a list, split at every comma, the full-width comma included.
-std::vector<std::string> entriesOf(std::string_view text) {
-    static const std::string wide = "，";
-    std::vector<std::string> out;
-    std::string current;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ',') {
-            out.push_back(current);
-            current.clear();
-            ++i;
-        } else if (text.compare(i, wide.size(), wide) == 0) {
-            out.push_back(current);
-            current.clear();
-            i += wide.size();
-        } else {
-            current += text[i++];
-        }
-    }
-    out.push_back(current);
-    return out;
-}
-
-bool allCapitals(std::string_view s) {
-    for (char c : s)
-        if (c < 'A' || c > 'Z') return false;  // the bytes of a Chinese character fail too
-    return true;
-}
-
 // The words of the messages of one window for one table.
 struct Words {
     const char* noBook;
     const char* noSheet;
     const char* titleRows;
     const char* noKey;
-    const char* badKey;
+    const char* badKey;  // a key that is no number and not one to three capitals
     const char* footerRows;
     const char* table;      // the table in the messages added here: "第一个表格", "【填充表格】"
     const char* keyField;   // "对比列", "依据列"
@@ -102,11 +74,10 @@ std::optional<std::string> checkTable(const OneTable& t, const Words& w, const c
     if (t.titleRows.empty() || !convert::isNumeric(t.titleRows)) return std::string(w.titleRows);
     int count = 0;
     if (auto m = runs::countFrom(t.titleRows, std::string(w.table) + "的标题行数", 0, kMaxRows - 1, count, true)) return m;
-    if (t.key.empty()) return std::string(w.noKey);
-    if (!convert::isNumeric(t.key) && (charCount(t.key) > 3 || !allCapitals(t.key))) return std::string(w.badKey);
-    if (runs::columnIndex(t.key) == 0)
-        return "您输入的" + std::string(w.table) + "的【" + w.keyField + "】“" + echoedText(t.key) +
-               "”不是工作表中的列：请输入1到16384之间的整数列号，或A到XFD之间的列字母！";
+    const runs::ColumnWords key{w.noKey, w.badKey, w.badKey, w.badKey,
+                                "您输入的" + std::string(w.table) + "的【" + w.keyField +
+                                    "】“{text}”不是工作表中的列：请输入1到16384之间的整数列号，或A到XFD之间的列字母！"};
+    if (auto m = runs::checkColumn(t.key, key, count)) return m;
     if (t.footer == "是") {
         if (!convert::isNumeric(t.footerRows)) return std::string(w.footerRows);
         if (auto m = runs::countFrom(t.footerRows, std::string(w.table) + "的表底文字行数", 0, kMaxRows - 1, count, true))
@@ -120,7 +91,7 @@ std::optional<std::string> checkList(const std::string& text, const char* field)
     if (!messages.empty()) return messages.front();
     std::vector<int> columns;
     const std::string where = std::string(field) == "填充列号" ? "【填充表格】中的【填充列号】" : "【调用表格】中的【调用列号】";
-    return parseColumnList(text, where, columns);
+    return runs::parseColumnList(text, where, columns);
 }
 
 }  // namespace
@@ -129,40 +100,12 @@ std::vector<std::string> columnListMessages(std::string_view text, std::string_v
     const std::string f(field);
     if (text.empty()) return {"您未输入【填充表格】中的【" + f + "】，请先输入！"};
     if (convert::isNumeric(text)) return {};
+    // In a list of letters every entry is letters: a number among them is refused too.
+    const runs::ColumnWords words = runs::keyColumnWords(field);
     std::vector<std::string> out;
-    for (const std::string& entry : entriesOf(text)) {
-        const int length = charCount(entry);
-        if (length == 0) continue;
-        if (length > 3) out.push_back("您输入的【" + f + "】错误，请重新输入！");
-        else if (!allCapitals(entry))
-            out.push_back(length == 1 ? "您输入的【" + f + "】不是数字或大字字母，请重新输入！"
-                                      : "您输入的【" + f + "】不是数字或大字字母或输入有误，请重新输入！");
-    }
+    for (const std::string& entry : runs::listEntries(text))
+        if (std::string m = runs::shapeMessage(entry, words, false); !m.empty()) out.push_back(m);
     return out;
-}
-
-std::optional<std::string> parseColumnList(std::string_view text, std::string_view where, std::vector<int>& out) {
-    out.clear();
-    const bool numeric = convert::isNumeric(text);
-    const std::vector<std::string> entries = entriesOf(text);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string& e = entries[i];
-        const std::string place = std::string(where) + "“" + echoedText(text) + "”中的第" + std::to_string(i + 1) + "个列号";
-        if (e.find_first_not_of(' ') == std::string::npos)
-            return place + "是空的，请检查逗号之间是否漏填了列号！";
-        int column = 0;
-        if (numeric) {
-            double v = convert::leadingValue(e);
-            if (v == std::floor(v) && v >= 1 && v <= kMaxColumns) column = static_cast<int>(v);
-        } else if (allCapitals(e)) {
-            column = columnNumber(e);
-            if (column > kMaxColumns) column = 0;
-        }
-        if (column == 0)
-            return place + "“" + echoedText(e) + "”不是工作表中的列：请输入1到16384之间的整数列号，或A到XFD之间的列字母！";
-        out.push_back(column);
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> checkTexts(const TwoTableTexts& t, TwoTableKind kind) {
@@ -175,7 +118,7 @@ std::optional<std::string> checkTexts(const TwoTableTexts& t, TwoTableKind kind)
     if (auto m = checkTable(two, fill ? kFill2 : kCompare2, fill ? kFillPrompt2 : kComparePrompt)) return m;
     if (fill) {
         if (auto m = checkList(t.sourceColumns, "调用列号")) return m;
-        if (entriesOf(t.fillColumns).size() > entriesOf(t.sourceColumns).size())
+        if (runs::listEntries(t.fillColumns).size() > runs::listEntries(t.sourceColumns).size())
             return std::string("【填充表格】中的【填充列号】数量不能大于【调用表格】中的【调用列号】数量，请核对！");
     }
     return std::nullopt;
@@ -258,8 +201,8 @@ std::optional<std::string> planBoth(const TwoTableTexts& texts, TwoTableKind kin
     }
 
     const std::string where1 = "【填充表格】中的【填充列号】", where2 = "【调用表格】中的【调用列号】";
-    if (auto m = parseColumnList(texts.fillColumns, where1, plan.fillColumns)) return m;
-    if (auto m = parseColumnList(texts.sourceColumns, where2, plan.sourceColumns)) return m;
+    if (auto m = runs::parseColumnList(texts.fillColumns, where1, plan.fillColumns)) return m;
+    if (auto m = runs::parseColumnList(texts.sourceColumns, where2, plan.sourceColumns)) return m;
     plan.sourceColumns.resize(plan.fillColumns.size());
     plan.resultName = sheet1->Name() + kFillSuffix;
     if (charCount(plan.resultName) > kMaxSheetNameChars)

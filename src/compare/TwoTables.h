@@ -53,11 +53,6 @@ CompareMode compareModeOf(std::string_view text);
 // `field` is "填充列号" or "调用列号".
 std::vector<std::string> columnListMessages(std::string_view text, std::string_view field);
 
-// The columns of a list that passed: a numeric list ("3,5,6") gives numbers, else letters.
-// On an entry the run cannot use (empty, 0, a fraction, past XFD), the message instead.
-// `where` names the table and field in the message ("【填充表格】中的【填充列号】").
-std::optional<std::string> parseColumnList(std::string_view text, std::string_view where, std::vector<int>& out);
-
 // The checks of the OK button on the texts alone, in the window's order, with the entries the
 // run cannot use refused besides (key columns outside the sheet, counts that are no whole
 // number of 0 or more, unusable column lists). The first failure, or nothing.

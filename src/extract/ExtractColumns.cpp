@@ -6,7 +6,7 @@
 #include "automation/Variant.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
-#include "runs/RunProgress.h"
+#include "runs/RunFrame.h"
 #include "runs/UiService.h"
 #include "runs/MemoryBudget.h"
 
@@ -52,40 +52,23 @@ void deleteEarlierResults(Workbook& book, const std::string& name, const Workshe
         if (ws != keep && sheetNamesEqual(ws->Name(), name)) ws->Delete();
 }
 
-// Switches off for the work, back on however it ends.
-class QuietApplication {
-public:
-    explicit QuietApplication(Application& app) : app_(app) {
-        app_.SetScreenUpdating(false);
-        app_.SetDisplayAlerts(false);
-    }
-    ~QuietApplication() { restore(); }
-    void restore() {
-        app_.SetDisplayAlerts(true);
-        app_.SetScreenUpdating(true);
-    }
-
-private:
-    Application& app_;
-};
-
 // What a stop asked for by the user ends with; the message says what stays.
 void markCancelled(runs::RunOutcome& out, const std::exception& e) {
-    if (!dynamic_cast<const runs::RunCancelled*>(&e)) return;
+    if (runs::stopStatus(e) != runs::RunOutcome::Status::Cancelled) return;
     out.status = runs::RunOutcome::Status::Cancelled;
     out.message.replace(0, out.message.find("\n\n"), "已取消提取。");
 }
 
-runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest& request, Application& app,
+runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, Application& app,
                                   Workbook& source, runs::RunProgress& progress) {
     runs::RunOutcome out;
     Worksheet* made = nullptr;
     bool replaced = false;
     try {
-        QuietApplication quiet(app);
+        runs::QuietSwitches quiet(app);
         // The result is made under the name the application gives it and takes its own name
         // only when complete: a failure on the way leaves the earlier result in place.
-        if (request.method == ExtractMethod::Values) {
+        if (plan.method == ExtractMethod::Values) {
             made = source.Worksheets().AddAfter(plan.sheet);
             writeValues(plan, *made, progress);
         } else {
@@ -105,13 +88,11 @@ runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest&
         out.status = runs::RunOutcome::Status::Failed;
         out.message = "提取没有完成：" + runs::errorText(e) + "\n\n";
         if (!replaced && made && made->alive()) {
-            bool alerts = app.DisplayAlerts();
-            app.SetDisplayAlerts(false);
             try {
+                runs::QuietSwitches quiet(app, runs::QuietSwitches::Which::AlertsOnly);
                 made->Delete();
             } catch (const std::exception&) {
             }
-            app.SetDisplayAlerts(alerts);
             out.message += "工作簿没有任何改动。";
         } else if (replaced) {
             out.message += "工作簿已经有改动，没有保存，请检查后再决定是否保存。";
@@ -127,14 +108,14 @@ runs::RunOutcome intoSameWorkbook(const ExtractPlan& plan, const ExtractRequest&
     return out;
 }
 
-runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, const ExtractRequest& request, Application& app,
+runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, Application& app,
                                  Workbook& source, runs::RunProgress& progress) {
     runs::RunOutcome out;
     Workbook* book = nullptr;
     try {
-        QuietApplication quiet(app);
+        runs::QuietSwitches quiet(app);
         Worksheet* result = nullptr;
-        if (request.method == ExtractMethod::Values) {
+        if (plan.method == ExtractMethod::Values) {
             book = app.Workbooks().Add();
             result = book->GetSheets()(1);
             result->SetName(plan.resultName);
@@ -166,19 +147,18 @@ runs::RunOutcome intoNewWorkbook(const ExtractPlan& plan, const ExtractRequest& 
 
 }  // namespace
 
-runs::RunOutcome extractColumns(const ExtractRequest& request, Application& app, Workbook& source, runs::UiService* ui) {
-    ExtractPlan plan;
-    if (auto refusal = planExtract(request, source, plan)) return runs::RunOutcome::refused(*refusal);
-    runs::RunProgress progress(ui);
-    return request.target == ExtractTarget::SameWorkbook ? intoSameWorkbook(plan, request, app, source, progress)
-                                                         : intoNewWorkbook(plan, request, app, source, progress);
+runs::RunOutcome extractColumns(const ExtractPlan& plan, Application& app, Workbook& source, runs::RunProgress& progress) {
+    return plan.target == ExtractTarget::SameWorkbook ? intoSameWorkbook(plan, app, source, progress)
+                                                      : intoNewWorkbook(plan, app, source, progress);
 }
 
-runs::RunOutcome runExtractColumns(const ExtractRequest& request, Application& app, Workbook& source, runs::UiService& ui) {
-    ui.showRunningNotice();
-    runs::RunOutcome out = extractColumns(request, app, source, &ui);
-    ui.hideRunningNotice();
-    if (!out.ok()) ui.inform(out.message);
+runs::RunOutcome runExtractColumns(const ExtractPlan& plan, Application& app, Workbook& source, runs::UiService& ui) {
+    runs::RunOutcome out;
+    {
+        runs::RunFrame frame(ui, "");
+        out = extractColumns(plan, app, source, frame.progress());
+        frame.end(out);
+    }
     ui.scheduleExit();
     return out;
 }

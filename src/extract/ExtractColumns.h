@@ -5,6 +5,7 @@
 // workbook saved as <base>提取表.xlsx.
 #include "extract/ExtractPlan.h"
 #include "runs/RunOutcome.h"
+#include "runs/RunProgress.h"
 
 namespace lorvane {
 class Application;
@@ -16,19 +17,19 @@ class UiService;
 
 namespace lorvane::extract {
 
-// The work alone: no notice, no messages. Refusals change nothing. An earlier result sheet is
-// replaced silently, a file of the result's name overwritten. Into the same workbook the result
-// is made whole before the earlier one goes, and the workbook is not saved; into a new
+// The work alone, on a plan planExtract made: no notice, no messages. An earlier result sheet
+// is replaced silently, a file of the result's name overwritten. Into the same workbook the
+// result is made whole before the earlier one goes, and the workbook is not saved; into a new
 // workbook the result is saved and the source closed without saving, the new workbook staying
-// open. A failure part-way (a save refused by the disk, say) leaves alerts and screen updating
-// on, the source open and unchanged, and says in `message` what happened.
-// `made` holds the result sheet's name, or the written file. With `ui`, a stop the user asks for
-// is taken before each column and before saving: it ends the run as a failure does (Cancelled).
-runs::RunOutcome extractColumns(const ExtractRequest& request, Application& app, Workbook& source,
-                                runs::UiService* ui = nullptr);
+// open. A failure part-way (a save refused by the disk, say) puts alerts and screen updating
+// back, leaves the source open and unchanged, and says in `message` what happened.
+// `made` holds the result sheet's name, or the written file. A stop the user asks for through
+// `progress` is taken before each column and before saving: it ends the run as a failure does
+// (Cancelled).
+runs::RunOutcome extractColumns(const ExtractPlan& plan, Application& app, Workbook& source, runs::RunProgress& progress);
 
 // The run a button of 提取方法 starts (its windows already unloaded): running notice, the work,
-// the message of a refusal or failure (success says nothing), then the scheduled exit.
-runs::RunOutcome runExtractColumns(const ExtractRequest& request, Application& app, Workbook& source, runs::UiService& ui);
+// the message of a failure (success says nothing), then the scheduled exit.
+runs::RunOutcome runExtractColumns(const ExtractPlan& plan, Application& app, Workbook& source, runs::UiService& ui);
 
 }  // namespace lorvane::extract

@@ -86,8 +86,14 @@ int runExtractCommand(int argc, char** argv) {
     return cli::finishCommand(ui, "提取", args.output, [&](Application& app) {
         cli::CommandResult r;
         Workbook* source = app.Workbooks().Open(args.file);
-        r.outcome = extractColumns(args.request, app, *source, &ui);
         if (sameBook) r.toSave = source;
+        ExtractPlan plan;
+        if (auto refusal = planExtract(args.request, *source, plan)) {
+            r.outcome = runs::RunOutcome::refused(*refusal);
+            return r;
+        }
+        runs::RunProgress progress(&ui);
+        r.outcome = extractColumns(plan, app, *source, progress);
         return r;
     });
 }

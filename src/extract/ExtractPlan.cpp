@@ -57,6 +57,8 @@ std::optional<std::string> checkOutputFile(const ExtractRequest& request, const 
 
 std::optional<std::string> planOrRefuse(const ExtractRequest& request, Workbook& source, ExtractPlan& plan) {
     plan = ExtractPlan{};
+    plan.method = request.method;
+    plan.target = request.target;
     if (request.sheetName.empty() || request.sheetName == kSheetListPrompt)
         return std::string("您还未选择需要提取的工作表，请先选择要提取的工作表名！");
     Worksheet* ws = source.Worksheets().Find(request.sheetName);
@@ -121,18 +123,15 @@ void deleteOtherColumns(Worksheet& ws, int lastColumn, const std::vector<int>& k
 
 std::optional<std::string> parseColumnList(std::string_view text, std::vector<int>& out) {
     out.clear();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(',', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view part = text.substr(start, end - start);
+    // Numbers and letters may mix here; blanks around an entry do not count.
+    for (const std::string& entry : runs::listEntries(text, false)) {
+        std::string_view part = entry;
         while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
         while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-        int c = runs::columnIndex(part);
+        const int c = runs::columnIndex(part);
         if (c == 0)
             return "“" + echoedText(part) + "”不是列：请用大写列字母（如 B）或列号（如 2），多个列用逗号分隔，如 B,C,F 或 2,3,6。";
         out.push_back(c);
-        start = end + 1;
     }
     return std::nullopt;
 }

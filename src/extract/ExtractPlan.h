@@ -44,6 +44,8 @@ struct ExtractPlan {
     std::vector<int> columns;  // ticked, ascending, no repeats
     std::string resultName;    // <sheet>提取表
     std::string outputPath;    // new workbook only: the file written (with .xlsx)
+    ExtractMethod method = ExtractMethod::Values;
+    ExtractTarget target = ExtractTarget::NewWorkbook;
 };
 
 // The title-row text as a count: empty, non-numeric, negative and fractional texts are refused

@@ -16,6 +16,7 @@
 #include "extract/ExtractColumns.h"
 #include "extract/ExtractPlan.h"
 #include "shell/ChooserLayout.h"
+#include "shell/Operations.h"
 #include "shell/RunServices.h"
 #include "shell/WindowKit.h"
 #include "base/Utf8.h"
@@ -215,6 +216,11 @@ ExtractRequest ExtractOptionsWindow::request(ExtractMethod method) const {
 }
 
 std::string ExtractOptionsWindow::refusalFor(ExtractMethod method) const {
+    ExtractPlan plan;
+    return planFor(method, plan);
+}
+
+std::string ExtractOptionsWindow::planFor(ExtractMethod method, ExtractPlan& plan) const {
     Workbook* source = session_.SourceWorkbook;
     if (!source || !source->isOpen()) return "要提取的工作薄已经关闭，无法提取，请重新选择表格文件。";
     ExtractRequest r = request(method);
@@ -222,7 +228,6 @@ std::string ExtractOptionsWindow::refusalFor(ExtractMethod method) const {
     if (r.sheetName != kSheetListPrompt && source->Worksheets().Find(r.sheetName) &&
         !sheetNamesEqual(r.sheetName, measuredSheet_))
         return "请从列表中选择工作表“" + echoedText(r.sheetName) + "”，显示它的列以后再勾选要提取的列！";
-    ExtractPlan plan;
     if (auto refusal = planExtract(r, *source, plan)) return *refusal;
     return {};
 }
@@ -273,19 +278,38 @@ void ExtractMethodWindow::runExtraction(ExtractMethod method) {
         session.showMain();
         return;
     }
-    // A refusal goes back to the options, where it can be corrected.
-    if (std::string refusal = options->refusalFor(method); !refusal.empty()) {
+    // A refusal goes back to the options, where it can be corrected; the run takes the plan made here.
+    ExtractPlan plan;
+    if (std::string refusal = options->planFor(method, plan); !refusal.empty()) {
         session.ui.inform(refusal);
         unload();
         options->show();
         return;
     }
-    ExtractRequest request = options->request(method);
     std::shared_ptr<Application> app = session.SpreadsheetApp;
     Workbook* source = session.SourceWorkbook;
     options->unload();
     unload();
-    runExtractColumns(request, *app, *source, session.ui);
+    runExtractColumns(plan, *app, *source, session.ui);
+}
+
+// ---- the main window's entry ----
+
+namespace {
+
+void openExtract(Session& session) {
+    openWorkbookRoad<ExtractOptionsWindow>(
+        session,
+        {"此操作将根据所选工作薄的某个工作表按提取指定列形成新的工作表或新工作薄！\n\n特别提醒：该操作将会覆盖所选工作薄所在路径下“所选工作薄名称+提取表”的工作薄或覆盖本工作簿中工作表名为“所选工作表+提取表”的工作表，是否继续？",
+         "警告", Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消提取或是未选工作薄文件！"},
+        true, OpenOrder::OpenFirst, "请选择要提取的工作表");
+}
+
+}  // namespace
+
+void registerExtractWindows(OperationTable& table) {
+    table.add(OperationEntry{5, "提取指定行列数据", "提取指定行列数据", "     根据所选工作表从表中提取部分列到新建表格或工作薄上！", 24,
+                             openExtract});
 }
 
 }  // namespace lorvane::extract

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/ExtractPlan.h"
 #include "extract/ExtractRequest.h"
 #include "shell/Form.h"
 
@@ -11,6 +12,7 @@ class QComboBox;
 class QGroupBox;
 
 namespace lorvane::shell {
+class OperationTable;
 class Session;
 }
 
@@ -39,6 +41,8 @@ public:
     void confirm();
     // Every check of a run, for `method`; the message of the first refusal, or empty.
     std::string refusalFor(ExtractMethod method) const;
+    // The same, with the plan a run of `method` takes when there is no refusal.
+    std::string planFor(ExtractMethod method, ExtractPlan& plan) const;
 
 private:
     void chooseSheet();
@@ -63,5 +67,8 @@ private:
     void runExtraction(ExtractMethod method);
     shell::Session& session_;
 };
+
+// The main window's button of the extraction.
+void registerExtractWindows(shell::OperationTable& table);
 
 }  // namespace lorvane::extract

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/AutomationError.h"
+#include "base/Interruption.h"
 #include "base/SystemErrorText.h"
 #include "base/Utf8.h"
 
@@ -15,6 +16,10 @@ RunOutcome RunOutcome::refused(std::string message) {
     out.status = Status::Refused;
     out.message = std::move(message);
     return out;
+}
+
+RunOutcome::Status stopStatus(const std::exception& e) {
+    return dynamic_cast<const StopRequested*>(&e) ? RunOutcome::Status::Cancelled : RunOutcome::Status::Failed;
 }
 
 std::string errorText(const std::exception& e) {

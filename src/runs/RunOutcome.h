@@ -17,6 +17,10 @@ struct RunOutcome {
     static RunOutcome refused(std::string message);
 };
 
+// How a run stopped by `e` ended: Cancelled when the user asked for the stop (RunCancelled,
+// thrown at the run's safe points), else Failed. The one way runs tell the two apart.
+RunOutcome::Status stopStatus(const std::exception& e);
+
 // What an exception says: an automation error's description, else a Chinese text for the kind.
 std::string errorText(const std::exception& e);
 

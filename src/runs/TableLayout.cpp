@@ -30,13 +30,8 @@ std::optional<std::string> countFrom(std::string_view text, std::string_view fie
 std::optional<std::string> convertLayout(const TableLayoutTexts& r, std::string_view keyField, TableLayout& out,
                                          LayoutRules rules) {
     out.keyColumn = 0;
-    if (r.keyColumn.empty()) {
-        if (rules.keyRequired) return "您未输入【" + std::string(keyField) + "】，请先输入！";
-    } else {
-        if (std::string m = keyColumnMessage(r.keyColumn, keyField); !m.empty()) return m;
-        if (std::string m = columnRangeMessage(r.keyColumn, keyField); !m.empty()) return m;
-        out.keyColumn = columnIndex(r.keyColumn);
-    }
+    if (!r.keyColumn.empty() || rules.keyRequired)
+        if (auto m = checkColumn(r.keyColumn, keyColumnWords(keyField), out.keyColumn)) return m;
     if (!convert::isNumeric(r.titleRows))
         return std::string("您未输入标题行数或输入的标题行数不是数字，请重新输入！\n\n如果没有标题行，请输入“0”！");
     const bool whole = rules.wholeCounts;

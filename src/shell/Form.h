@@ -59,7 +59,6 @@ public:
     // Closing: `unload` closes and deletes the window without running the close handler;
     // closing by the window system runs the close handler (as the window's 关闭 button).
     void unload();
-    bool unloading() const { return unloading_; }
     void setCloseHandler(std::function<void()> f) { closeHandler_ = std::move(f); }
     // Called once when the window goes (unload or close), for the owner's bookkeeping.
     void setGoneHandler(std::function<void()> f) { goneHandler_ = std::move(f); }

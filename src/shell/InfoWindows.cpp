@@ -7,11 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "compare/CompareWindows.h"
-#include "shell/MainWindow.h"
+#include "shell/Operations.h"
 #include "shell/Session.h"
-#include "split/SplitOptionsWindow.h"
-#include "summarize/SummarizeWindows.h"
 
 namespace lorvane::shell {
 
@@ -111,142 +108,33 @@ void ExampleWindow::showBeside(QWidget* owner) {
     show();
 }
 
-namespace {
-
-void set(Form& w, const char* name, const char* text) {
-    if (QWidget* c = w.control(name)) setTextOf(c, QString::fromUtf8(text));
-}
-
-void list(Form& w, const char* name, const QStringList& items, const char* text) {
-    if (auto* c = w.control<QComboBox>(name)) {
-        c->addItems(items);
-        c->setEditText(QString::fromUtf8(text));
-    }
-}
-
-}  // namespace
-
-void fillExample(Form& w, ExampleKind kind) {
-    const QStringList months = {QStringLiteral("1月"), QStringLiteral("2月"), QStringLiteral("3月")};
-    switch (kind) {
-    case ExampleKind::Summarize:
-        list(w, "汇总表名", months, "汇总表");
-        set(w, "是否存在", "否");
-        set(w, "汇总表名称", "请输入汇总表名");
-        set(w, "标题行数", "2");
-        set(w, "表底文字", "是");
-        set(w, "表底文字行数", "1");
-        set(w, "是否保留", "是");
-        set(w, "最大列数", "8");
-        set(w, "依据列", "B");
-        break;
-    case ExampleKind::SummarizeBooks:
-        list(w, "工作表号", {"1", "2", "3"}, "1");
-        set(w, "工作表名", "工资表");
-        set(w, "标题行数", "2");
-        set(w, "表底文字", "是");
-        set(w, "表底文字行数", "1");
-        set(w, "是否保留", "否");
-        set(w, "最大列数", "8");
-        set(w, "依据列", "B");
-        break;
-    case ExampleKind::Totals:
-        list(w, "工作表号", {"1", "2"}, "1");
-        set(w, "工作表名", "销售统计");
-        set(w, "标题行数", "3");
-        set(w, "合计类型", "单元格区域");
-        set(w, "位置1", "C");
-        set(w, "位置2", "H");
-        set(w, "表底文字", "否");
-        set(w, "最大行数", "50");
-        break;
-    case ExampleKind::Split:
-    case ExampleKind::SplitBooks:
-        list(w, "工作表列表", {QStringLiteral("总表"), QStringLiteral("说明")}, "总表");
-        set(w, "依据列", "C");
-        set(w, "标题行数", "2");
-        set(w, "最大行数", "500");
-        set(w, "最大列数", "10");
-        set(w, "表底文字", "是");
-        set(w, "表底文字行数", "2");
-        set(w, "是否保留", "是");
-        break;
-    case ExampleKind::Compare:
-    case ExampleKind::Fill: {
-        const bool fill = kind == ExampleKind::Fill;
-        set(w, "book1", "/home/wang/文档/2024年职工花名册.xlsx");
-        set(w, "book2", "/home/wang/文档/2024年职工花名册.xlsx");
-        list(w, "表名1", {QStringLiteral("花名册"), QStringLiteral("考勤表")}, "花名册");
-        list(w, "表名2", {QStringLiteral("花名册"), QStringLiteral("考勤表")}, "考勤表");
-        set(w, "标题行数1", "1");
-        set(w, "标题行数2", "2");
-        set(w, fill ? "依据列1" : "对比列1", "B");
-        set(w, fill ? "依据列2" : "对比列2", "C");
-        set(w, "填充列号", "E,F");
-        set(w, "调用列号", "D,G");
-        set(w, "表底文字1", "否");
-        set(w, "表底文字2", "否");
-        break;
-    }
-    }
-}
-
-QPixmap renderExample(Session& session, ExampleKind kind) {
-    std::unique_ptr<Form> w;
-    switch (kind) {
-    case ExampleKind::Summarize: w = std::make_unique<summarize::SummarizeSheetsWindow>(session); break;
-    case ExampleKind::SummarizeBooks: w = std::make_unique<summarize::SummarizeBooksWindow>(session); break;
-    case ExampleKind::Totals: w = std::make_unique<summarize::TotalsWindow>(session); break;
-    case ExampleKind::Split: w = std::make_unique<split::SplitSheetsOptionsWindow>(session); break;
-    case ExampleKind::SplitBooks: w = std::make_unique<split::SplitBooksOptionsWindow>(session); break;
-    case ExampleKind::Compare: w = std::make_unique<compare::CompareWindow>(session); break;
-    case ExampleKind::Fill: w = std::make_unique<compare::FillWindow>(session); break;
-    }
+QPixmap renderExample(Session& session, const std::string& name) {
+    const ExampleEntry* example = OperationTable::instance().example(name);
+    if (!example) return {};
+    std::unique_ptr<Form> w = example->filledWindow(session);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
-    fillExample(*w, kind);
     QPixmap full = w->grab();
     return full.scaledToWidth(std::min(full.width(), 620), Qt::SmoothTransformation);
 }
 
 namespace {
 
-struct ExampleTexts {
-    ExampleKind kind;
-    const char* caption;
-    const char* notes[2];
-};
+QString captionOf(const std::string& name) {
+    const ExampleEntry* e = OperationTable::instance().example(name);
+    return QString::fromUtf8(e ? e->caption : name.c_str());
+}
 
-const ExampleTexts kExampleTexts[] = {
-    {ExampleKind::Summarize, "填写例子",
-     {"例：各月工资表的前2行是标题，最后1行是“制表人”，B列是姓名。",
-      "汇总到新建的“汇总表”，保留表底文字；最大列数8、依据列B可加快运行。"}},
-    {ExampleKind::Totals, "合计填写例子",
-     {"例：各分公司“销售统计”表的前3行是标题，C列到H列是各月销售额。", "按“单元格区域”合计C列至H列，表格不超过50行。"}},
-    {ExampleKind::Split, "拆分填写例子",
-     {"例：“总表”前2行是标题，C列是各单位名称，最后2行是签字栏。", "按C列拆分，每个单位一张表，签字栏保留在每张分表的底部。"}},
-    {ExampleKind::Compare, "对比例子",
-     {"例：花名册B列与考勤表C列都是身份证号，两表在同一个工作薄中。",
-      "对比结果存放在“表格一”最后一列，标出花名册中的人是否在考勤表中。"}},
-    {ExampleKind::Fill, "调用例子",
-     {"例：按身份证号（花名册B列、考勤表C列）查找，", "把考勤表D列、G列的数据填充到花名册的E列、F列。"}},
-};
-
-const ExampleTexts& exampleTexts(ExampleKind kind) {
-    for (const ExampleTexts& t : kExampleTexts)
-        if (t.kind == kind) return t;
-    return kExampleTexts[0];
+QStringList notesOf(const ExampleEntry* e) {
+    QStringList notes;
+    if (e)
+        for (const char* n : e->notes)
+            if (n) notes << QString::fromUtf8(n);
+    return notes;
 }
 
 }  // namespace
 
-ExampleWindow::ExampleWindow(const char* name, Session& session, ExampleKind kind)
-    : ExampleWindow(name, QString::fromUtf8(exampleTexts(kind).caption), renderExample(session, kind),
-                    {QString::fromUtf8(exampleTexts(kind).notes[0]), QString::fromUtf8(exampleTexts(kind).notes[1])}) {}
-
-FillExampleWindow::FillExampleWindow(Session& s) : ExampleWindow(kName, s, ExampleKind::Summarize) {}
-TotalsExampleWindow::TotalsExampleWindow(Session& s) : ExampleWindow(kName, s, ExampleKind::Totals) {}
-SplitExampleWindow::SplitExampleWindow(Session& s) : ExampleWindow(kName, s, ExampleKind::Split) {}
-CompareExampleWindow::CompareExampleWindow(Session& s) : ExampleWindow(kName, s, ExampleKind::Compare) {}
-FillLookupExampleWindow::FillLookupExampleWindow(Session& s) : ExampleWindow(kName, s, ExampleKind::Fill) {}
+ExampleWindow::ExampleWindow(const std::string& name, Session& session)
+    : ExampleWindow(name.c_str(), captionOf(name), renderExample(session, name), notesOf(OperationTable::instance().example(name))) {}
 
 }  // namespace lorvane::shell

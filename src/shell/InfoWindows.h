@@ -2,6 +2,7 @@
 // The small windows: the splash, the running notice, the welcome and farewell windows, and
 // the example windows that show an options window filled in.
 #include <QPixmap>
+#include <string>
 
 #include "shell/Form.h"
 
@@ -44,55 +45,18 @@ public:
     explicit PopupWindow(Session&);
 };
 
-// The options windows filled in as their example windows show them (also used for screenshots).
-enum class ExampleKind { Summarize, SummarizeBooks, Totals, Split, SplitBooks, Compare, Fill };
-QPixmap renderExample(Session& session, ExampleKind kind);
-void fillExample(Form& window, ExampleKind kind);
+// The picture of the options window of the registered example `name`, filled in.
+QPixmap renderExample(Session& session, const std::string& name);
 
 // A picture of an options window filled in with a realistic example, and notes.
 class ExampleWindow : public Form {
     Q_OBJECT
 public:
     ExampleWindow(const char* name, const QString& caption, const QPixmap& picture, const QStringList& notes);
-    // The example of `kind` with its caption and notes.
-    ExampleWindow(const char* name, Session& session, ExampleKind kind);
+    // The registered example `name` with its caption and notes.
+    ExampleWindow(const std::string& name, Session& session);
     // Beside `owner`, where the screen has room, without taking the focus.
     void showBeside(QWidget* owner);
-};
-
-class FillExampleWindow : public ExampleWindow {
-    Q_OBJECT
-public:
-    static constexpr const char* kName = "填写例子";
-    explicit FillExampleWindow(Session&);
-};
-
-class TotalsExampleWindow : public ExampleWindow {
-    Q_OBJECT
-public:
-    static constexpr const char* kName = "合计填写例子";
-    explicit TotalsExampleWindow(Session&);
-};
-
-class SplitExampleWindow : public ExampleWindow {
-    Q_OBJECT
-public:
-    static constexpr const char* kName = "拆分填写例子";
-    explicit SplitExampleWindow(Session&);
-};
-
-class CompareExampleWindow : public ExampleWindow {
-    Q_OBJECT
-public:
-    static constexpr const char* kName = "对比例子";
-    explicit CompareExampleWindow(Session&);
-};
-
-class FillLookupExampleWindow : public ExampleWindow {
-    Q_OBJECT
-public:
-    static constexpr const char* kName = "调用例子";
-    explicit FillLookupExampleWindow(Session&);
 };
 
 }  // namespace lorvane::shell

@@ -1,6 +1,6 @@
 #pragma once
-// The main window: one button per operation, the description area, the tutorial picture,
-// and the exit countdown.
+// The main window: one button per registered operation (shell/Operations.h), the description
+// area, the tutorial picture, and the exit countdown.
 #include <QTimer>
 
 #include "shell/Form.h"
@@ -21,11 +21,6 @@ public:
     // Start-up: splash, the description area, the engine detection.
     void load();
 
-    // The operation buttons.
-    enum class Operation { SummarizeSheets, SplitSheets, SplitBooks, Extract };
-    void dispatch(Operation op);
-    void compareTables();
-    void summarizeBooks();
     void about();
     void tutorial();
 

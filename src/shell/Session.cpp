@@ -8,7 +8,6 @@
 #include "automation/CreateObject.h"
 #include "shell/FileDialog.h"
 #include "shell/Form.h"
-#include "shell/MainWindow.h"
 #include "shell/ProcessEnd.h"
 #include "shell/RunServices.h"
 #include "spreadsheet/WorkbookFile.h"
@@ -122,14 +121,11 @@ std::optional<std::vector<std::string>> Session::OpenChosenWorkbook(const std::s
     return o->sheetNames;
 }
 
-std::string Session::chooseOutputLocation() {
-    std::string chosen = ui.fileDialog(true, "请选择要保存在的文件夹", kWorkbookFilter);
-    if (!chosen.empty()) ChosenPath = folderPart(chosen);
-    return chosen;
+void Session::setMainWindow(Form* m, std::function<void()> scheduleExit) {
+    main_ = m;
+    scheduleExit_ = std::move(scheduleExit);
 }
-
-void Session::setMainWindow(MainWindow* m) { main_ = m; }
-MainWindow* Session::mainWindow() const { return main_; }
+Form* Session::mainWindow() const { return main_; }
 
 void Session::showMain() {
     if (main_) {
@@ -143,7 +139,7 @@ void Session::hideMain() {
 }
 
 void Session::ScheduleExit() {
-    if (main_) main_->scheduleExit();
+    if (main_ && scheduleExit_) scheduleExit_();
 }
 
 bool Session::workbooksOpen() const {
@@ -184,6 +180,17 @@ void Session::closeConfirmWindow(Form* window, Form* optionsWindow) {
     SourceWorkbook = nullptr;
     quitQuietly(SpreadsheetApp);
     showMain();
+}
+
+Form* Session::loadNamed(const std::string& name, const std::function<Form*()>& make) {
+    if (Form* w = findByName(name)) return w;
+    Form* w = make();
+    windows_[name] = w;
+    w->setGoneHandler([this, name, w] {
+        auto it = windows_.find(name);
+        if (it != windows_.end() && it->second == w) windows_.erase(it);
+    });
+    return w;
 }
 
 Form* Session::findByName(const std::string& name) const {

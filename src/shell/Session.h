@@ -25,7 +25,6 @@ namespace lorvane::shell {
 
 
 class ProcessTable;
-class MainWindow;
 
 class Session {
 public:
@@ -72,13 +71,9 @@ public:
                                             bool asInput = false);
     void reportError(const std::string& description);
 
-    // The output location for a result workbook: the save dialog; ChosenPath becomes its folder.
-    // Empty when cancelled.
-    std::string chooseOutputLocation();
-
-    // The main window and the hand-over at the end of a run.
-    void setMainWindow(MainWindow* m);
-    MainWindow* mainWindow() const;
+    // The main window and the hand-over at the end of a run (`scheduleExit` its countdown).
+    void setMainWindow(Form* m, std::function<void()> scheduleExit);
+    Form* mainWindow() const;
     void showMain();
     void hideMain();
     void ScheduleExit();
@@ -95,16 +90,10 @@ public:
     // Windows, one of each kind, by class: loaded on first use.
     template <class T>
     T* load() {
-        if (auto* w = find<T>()) return w;
-        auto* w = new T(*this);
-        const std::string key = T::kName;
-        windows_[key] = w;
-        w->setGoneHandler([this, key, w] {
-            auto it = windows_.find(key);
-            if (it != windows_.end() && it->second == w) windows_.erase(it);
-        });
-        return w;
+        return static_cast<T*>(loadNamed(T::kName, [this] { return new T(*this); }));
     }
+    // The window of `name`, made by `make` on first use.
+    Form* loadNamed(const std::string& name, const std::function<Form*()>& make);
     template <class T>
     T* find() const {
         auto it = windows_.find(T::kName);
@@ -121,7 +110,8 @@ private:
     // Every application made here lives as long as the session, so workbook pointers held by
     // windows never dangle after an application has quit.
     std::vector<std::shared_ptr<Application>> created_;
-    QPointer<MainWindow> main_;
+    QPointer<Form> main_;
+    std::function<void()> scheduleExit_;
 };
 
 // Safe calls for the close sequences.

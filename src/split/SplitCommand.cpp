@@ -95,9 +95,14 @@ int runSplitCommand(int argc, char** argv) {
     return cli::finishCommand(ui, "拆分", args.output, [&](Application& app) {
         cli::CommandResult r;
         Workbook* source = app.Workbooks().Open(args.file);
+        SplitPlan plan;
+        if (auto refusal = planSplit(args.request, *source, args.books ? NameUse::File : NameUse::Sheet, plan)) {
+            r.outcome = runs::RunOutcome::refused(*refusal);
+            return r;
+        }
         runs::RunProgress progress(&ui);
-        r.outcome = args.books ? splitIntoBooks(args.request, app, *source, source->FullName(), &progress)
-                               : splitIntoSheets(args.request, app, *source, &progress);
+        r.outcome = args.books ? splitIntoBooks(plan, app, *source, source->FullName(), &progress)
+                               : splitIntoSheets(plan, app, *source, &progress);
         if (!args.books) r.toSave = source;
         return r;
     });

@@ -11,7 +11,6 @@
 #include "split/SplitIntoBooks.h"
 #include "split/SplitIntoSheets.h"
 #include "split/SplitPlan.h"
-#include "split/SplitOptionsWindow.h"
 
 namespace lorvane::split {
 
@@ -36,21 +35,27 @@ SplitConfirmWindow::SplitConfirmWindow(Session& session, const char* name, bool 
     w->setStyleSheet("color: #c00000;");
 
     onClick(control("修改"), [this] {
-        SplitOptionsWindow* options = optionsWindow();
+        QPointer<Form> options = options_;
         unload();
         if (options) options->show();
     });
     onClick(control("确定"), [this] { runSplit(); });
-    bindClose(*this, [this] { session_.closeConfirmWindow(this, optionsWindow()); });
+    bindClose(*this, [this] { session_.closeConfirmWindow(this, options_); });
     makeTopMost();
 }
 
 std::string SplitConfirmWindow::sheetName() const { return ss(textOf(control("工作表名"))); }
 void SplitConfirmWindow::setSheetName(const std::string& name) { setTextOf(control("工作表名"), qs(name)); }
 
+void SplitConfirmWindow::takeOver(Form* options, const SplitRequest& request) {
+    options_ = options;
+    request_ = request;
+    setSheetName(request.sheetName);
+}
+
 void SplitConfirmWindow::runSplit() {
-    SplitOptionsWindow* options = optionsWindow();
-    SplitRequest request = options ? options->request() : SplitRequest{};
+    QPointer<Form> options = options_;
+    SplitRequest request = options ? request_ : SplitRequest{};
     request.sheetName = sheetName();
     // Everything the run needs is taken before the windows go.
     Session& session = session_;
@@ -58,17 +63,17 @@ void SplitConfirmWindow::runSplit() {
     Workbook* source = session.SourceWorkbook;
     const bool intoWorkbooks = intoWorkbooks_;
     const std::string chosenPath = session.ChosenPath;
-    // What can be refused is refused here, while the user can still go back with 修改.
-    if (app && source && source->isOpen()) {
-        SplitPlan plan;
+    // What can be refused is refused here, while the user can still go back with 修改; the run
+    // takes the plan made here.
+    SplitPlan plan;
+    if (app && source && source->isOpen())
         if (auto refusal = planSplit(request, *source, intoWorkbooks ? NameUse::File : NameUse::Sheet, plan)) {
             session.ui.inform(*refusal);
             return;
         }
-    }
     // The options window only hides: a split into workbooks that stops leaves the source as it
     // was and brings the user back to it.
-    QPointer<SplitOptionsWindow> kept = options;
+    QPointer<Form> kept = options;
     if (options) options->hide();
     unload();
     if (!app || !source || !source->isOpen()) {
@@ -78,19 +83,14 @@ void SplitConfirmWindow::runSplit() {
         return;
     }
     if (intoWorkbooks) {
-        const runs::RunOutcome out = runSplitIntoBooks(request, *app, *source, chosenPath, session.ui);
+        const runs::RunOutcome out = runSplitIntoBooks(plan, *app, *source, chosenPath, session.ui);
         if (!kept) return;
         if (!out.ok() && source->isOpen()) kept->show();
         else kept->unload();
     } else {
         if (kept) kept->unload();
-        runSplitIntoSheets(request, *app, *source, session.ui);
+        runSplitIntoSheets(plan, *app, *source, session.ui);
     }
-}
-
-SplitOptionsWindow* SplitConfirmWindow::optionsWindow() const {
-    if (intoWorkbooks_) return session_.find<SplitBooksOptionsWindow>();
-    return session_.find<SplitSheetsOptionsWindow>();
 }
 
 }  // namespace lorvane::split

@@ -1,16 +1,16 @@
 #pragma once
 // The confirmation windows that show the chosen master sheet before a split runs.
+#include <QPointer>
 #include <string>
 
 #include "shell/Form.h"
+#include "split/SplitRequest.h"
 
 namespace lorvane::shell {
 class Session;
 }
 
 namespace lorvane::split {
-
-class SplitOptionsWindow;
 
 class SplitConfirmWindow : public shell::Form {
     Q_OBJECT
@@ -19,14 +19,17 @@ public:
     // The master sheet name the run uses (text of 工作表名).
     std::string sheetName() const;
     void setSheetName(const std::string& name);
-    // The options window this one belongs to (nullptr when it is gone).
-    SplitOptionsWindow* optionsWindow() const;
+    // Taken over from the options window `options` (hidden meanwhile; 修改 shows it again)
+    // with its entries; the master sheet's name shows in 工作表名.
+    void takeOver(shell::Form* options, const SplitRequest& request);
     // 确定: unloads both windows and runs the split.
     void runSplit();
 
 private:
     shell::Session& session_;
     bool intoWorkbooks_;
+    QPointer<shell::Form> options_;  // nullptr when it is gone
+    SplitRequest request_;
 };
 
 class SplitSheetsConfirmWindow : public SplitConfirmWindow {

@@ -9,7 +9,7 @@
 #include "automation/Worksheet.h"
 #include "base/AutomationError.h"
 #include "base/SystemErrorText.h"
-#include "runs/RunTimer.h"
+#include "runs/RunFrame.h"
 #include "runs/UiService.h"
 #include "base/Utf8.h"
 
@@ -39,11 +39,8 @@ std::vector<Application::SaveFailure> settleSaves(Application& app, runs::RunOut
 
 }  // namespace
 
-runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, Workbook& source, const std::string& chosenPath,
+runs::RunOutcome splitIntoBooks(const SplitPlan& plan, Application& app, Workbook& source, const std::string& chosenPath,
                                 runs::RunProgress* progress) {
-    SplitPlan plan;
-    if (auto refusal = planSplit(request, source, NameUse::File, plan)) return runs::RunOutcome::refused(*refusal);
-
     if (chosenPath.empty()) return runs::RunOutcome::refused("不知道源工作薄保存在哪个文件夹，无法创建“分表”文件夹。\n\n拆分已停止，没有写入任何文件。");
     std::error_code ec;
     const fs::path outFolder = fs::absolute(fs::path(chosenPath), ec).parent_path() / kOutFolderName;
@@ -65,8 +62,7 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
         if (!folderExists && !fs::create_directory(outFolder, ec) && ec)
             throw AutomationError(errc::kPathNotFound, "无法创建文件夹“" + outFolder.string() + "”：" + systemErrorText(ec) + "。");
         app.SetVisible(false);
-        app.SetDisplayAlerts(false);
-        app.SetScreenUpdating(false);
+        runs::QuietSwitches quiet(app);
         // Each workbook goes to the disk while the next one is made.
         app.SetSaveInBackground(true);
         formats.prepare();  // in the source workbook, which is closed without saving
@@ -90,8 +86,7 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
         }
         source.Close();
         app.SetVisible(true);
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(true);
+        quiet.restore();
         app.Quit();
     } catch (const std::exception& e) {
         try {
@@ -106,12 +101,9 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
             }
         } catch (const std::exception&) {
         }
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(true);
         if (!app.quit()) app.SetVisible(true);
-        out.status = runs::RunOutcome::Status::Failed;
-        const bool cancelled = dynamic_cast<const runs::RunCancelled*>(&e) != nullptr;
-        if (cancelled) out.status = runs::RunOutcome::Status::Cancelled;
+        out.status = runs::stopStatus(e);
+        const bool cancelled = out.status == runs::RunOutcome::Status::Cancelled;
         out.message = cancelled ? std::string("已取消拆分。\n\n") : "拆分没有完成：" + runs::errorText(e) + "\n\n";
         out.message += out.made.empty() ? "没有写入任何文件。"
                                         : "已写入“" + out.folder + "”的文件（" + std::to_string(out.made.size()) +
@@ -121,21 +113,18 @@ runs::RunOutcome splitIntoBooks(const SplitRequest& request, Application& app, W
     return out;
 }
 
-runs::RunOutcome runSplitIntoBooks(const SplitRequest& request, Application& app, Workbook& source,
+runs::RunOutcome runSplitIntoBooks(const SplitPlan& plan, Application& app, Workbook& source,
                                const std::string& chosenPath, runs::UiService& ui) {
-    ui.showRunningNotice();
-    runs::RunTimer timer(ui);
-    runs::RunProgress progress(&ui);
-    runs::RunOutcome out = splitIntoBooks(request, app, source, chosenPath, &progress);
-    ui.hideRunningNotice();
+    runs::RunOutcome out;
+    {
+        runs::RunFrame frame(ui, "拆分完成，运行总时间：");
+        out = splitIntoBooks(plan, app, source, chosenPath, &frame.progress());
+        frame.end(out);
+    }
     if (out.ok()) {
-        timer.report("拆分完成，运行总时间：");
-        if (ui.askYesNo("数据拆分完成，是否要打开“分表”文件夹？", "温馨提示", runs::Icon::Question))
-            ui.openOrSay(out.folder);
-    } else {
-        ui.inform(out.message);
-        // With the source still open the user goes back to the options (the caller shows them).
-        if (source.isOpen()) return out;
+        if (ui.askYesNo("数据拆分完成，是否要打开“分表”文件夹？", "温馨提示", runs::Icon::Question)) ui.openOrSay(out.folder);
+    } else if (source.isOpen()) {
+        return out;  // with the source still open the user goes back to the options (the caller shows them)
     }
     ui.scheduleExit();
     return out;

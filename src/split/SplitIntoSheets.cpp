@@ -7,17 +7,13 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "runs/NameSet.h"
-#include "runs/RunTimer.h"
+#include "runs/RunFrame.h"
 #include "runs/UiService.h"
 #include "base/Utf8.h"
 
 namespace lorvane::split {
 
-runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, Workbook& source,
-                                 runs::RunProgress* progress) {
-    SplitPlan plan;
-    if (auto refusal = planSplit(request, source, NameUse::Sheet, plan)) return runs::RunOutcome::refused(*refusal);
-
+runs::RunOutcome splitIntoSheets(const SplitPlan& plan, Application& app, Workbook& source, runs::RunProgress* progress) {
     // The sheets named like a key go first (the plan made sure a visible sheet remains).
     runs::NameSet keyNames;
     for (std::size_t i = 0; i < plan.keys.size(); ++i) keyNames.insert(plan.keys[i].text, static_cast<int>(i));
@@ -30,14 +26,12 @@ runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, 
     std::vector<Worksheet*> kept;  // the sheets before any was added
     MasterFormats formats(plan);
     try {
-        app.SetDisplayAlerts(false);
+        runs::QuietSwitches quiet(app);
         for (Worksheet* ws : old) {
             std::string name = ws->Name();
             ws->Delete();
             deleted.push_back(name);
         }
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(false);
         Sheets& sheets = source.Worksheets();
         kept = sheets.all();
         formats.prepare();
@@ -50,15 +44,12 @@ runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, 
         }
         formats.remove();
         plan.master->Activate();
-        app.SetScreenUpdating(true);
     } catch (const std::exception& e) {
         try {
             formats.remove();
         } catch (const std::exception&) {
         }
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(true);
-        out.status = runs::RunOutcome::Status::Failed;
+        out.status = runs::stopStatus(e);
         out.made.clear();
         try {
             if (!kept.empty())
@@ -66,8 +57,7 @@ runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, 
                     if (std::find(kept.begin(), kept.end(), ws) == kept.end()) out.made.push_back(ws->Name());
         } catch (const std::exception&) {
         }
-        const bool cancelled = dynamic_cast<const runs::RunCancelled*>(&e) != nullptr;
-        if (cancelled) out.status = runs::RunOutcome::Status::Cancelled;
+        const bool cancelled = out.status == runs::RunOutcome::Status::Cancelled;
         out.message = cancelled ? std::string("已取消拆分。\n\n") : "拆分没有完成：" + runs::errorText(e) + "\n\n";
         if (!deleted.empty()) out.message += "已删除与拆分值同名的旧工作表：" + runs::nameList(deleted) + "。";
         out.message += out.made.empty() ? "没有新增工作表。" : "已新增的工作表：" + runs::nameList(out.made) + "。";
@@ -76,14 +66,13 @@ runs::RunOutcome splitIntoSheets(const SplitRequest& request, Application& app, 
     return out;
 }
 
-runs::RunOutcome runSplitIntoSheets(const SplitRequest& request, Application& app, Workbook& source, runs::UiService& ui) {
-    ui.showRunningNotice();
-    runs::RunTimer timer(ui);
-    runs::RunProgress progress(&ui);
-    runs::RunOutcome out = splitIntoSheets(request, app, source, &progress);
-    ui.hideRunningNotice();
-    if (out.ok()) timer.report("拆分完成，运行总时间：");
-    else ui.inform(out.message);
+runs::RunOutcome runSplitIntoSheets(const SplitPlan& plan, Application& app, Workbook& source, runs::UiService& ui) {
+    runs::RunOutcome out;
+    {
+        runs::RunFrame frame(ui, "拆分完成，运行总时间：");
+        out = splitIntoSheets(plan, app, source, &frame.progress());
+        frame.end(out);
+    }
     ui.scheduleExit();
     return out;
 }

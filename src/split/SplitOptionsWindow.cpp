@@ -5,6 +5,7 @@
 
 #include "automation/Application.h"
 #include "base/AutomationError.h"
+#include "shell/Operations.h"
 #include "shell/Session.h"
 #include "shell/RunServices.h"
 #include "shell/WindowKit.h"
@@ -14,6 +15,12 @@
 namespace lorvane::split {
 
 using namespace lorvane::shell;
+
+namespace {
+
+constexpr const char* kSplitExample = "拆分填写例子";
+
+}  // namespace
 
 SplitOptionsWindow::SplitOptionsWindow(Session& session, const char* name, bool intoWorkbooks)
     : Form(name, QStringLiteral("选择要拆分工作薄的总表"), 860, 500), session_(session), intoWorkbooks_(intoWorkbooks) {
@@ -66,7 +73,7 @@ SplitOptionsWindow::SplitOptionsWindow(Session& session, const char* name, bool 
     c.maxColumnsMessage = "您输入的最大列数不是数字，请重新输入！";
     c.maxRowsMessage = "您输入的最大行数不是数字，请重新输入！";
     layout_ = std::make_unique<TableLayoutInputs>(*this, session.ui, c);
-    bindExample<SplitExampleWindow>(*this, session);
+    bindExample(*this, session, kSplitExample);
     bindClose(*this, [this] { session_.closeOptionsWindow(this); });
     onClick(control("工作表列表"), [this] {
         // The chosen sheet comes to the front in the workbook window.
@@ -107,8 +114,51 @@ void SplitOptionsWindow::handOver() {
     SplitConfirmWindow* confirm = intoWorkbooks_ ? static_cast<SplitConfirmWindow*>(session_.load<SplitBooksConfirmWindow>())
                                                  : static_cast<SplitConfirmWindow*>(session_.load<SplitSheetsConfirmWindow>());
     confirm->show();
-    confirm->setSheetName(ss(textOf(control("工作表列表"))));
+    confirm->takeOver(this, request());
     hide();
+}
+
+// ---- the example and the main window's entries ----
+
+void SplitOptionsWindow::fillExample() {
+    setExampleList(*this, "工作表列表", {QStringLiteral("总表"), QStringLiteral("说明")}, "总表");
+    setExampleTexts(*this, {{"依据列", "C"}, {"标题行数", "2"}, {"最大行数", "500"},
+                            {"最大列数", "10"}, {"表底文字", "是"}, {"表底文字行数", "2"},
+                            {"是否保留", "是"}});
+}
+
+namespace {
+
+// The warnings before a split, into sheets and into workbooks.
+const char* const kSheetsWarning =
+    "此操作将根据所选工作薄的“总表”按指定列名称拆分成各分表！\n\n特别提醒：除所选的“总表”名称以外的其他按指定列拆分的工作表名称里的数据将被清空并重新根据“总表”里的数据重新更新，是否继续？";
+const char* const kBooksWarning =
+    "此操作将根据所选工作薄的“汇总表”按指定列名称拆分成新工作薄分表！\n\n特别提醒：该操作将会覆盖所选工作薄所在路径下“分表”文件夹里按所选工作薄中“汇总表”里指定列里信息为名的工作薄，是否继续？";
+
+void openSplitSheets(Session& session) {
+    openWorkbookRoad<SplitSheetsOptionsWindow>(
+        session, {kSheetsWarning, "警告", Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消操作或是未选表格文件！"},
+        false, OpenOrder::FillThenShow, "请选择总表名称");
+}
+
+void openSplitBooks(Session& session) {
+    openWorkbookRoad<SplitBooksOptionsWindow>(
+        session, {kBooksWarning, "警告", Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消操作或是未选表格文件！"},
+        true, OpenOrder::FillThenShow, "请选择总表名称");
+}
+
+}  // namespace
+
+void registerSplitWindows(OperationTable& table) {
+    table.add(OperationEntry{3, "拆分总表", "根据名称拆分成分表",
+                             "     当一个工作表有很多不同数据的总表，需要将各名称拆分，发分给不同部门填写时，可以使用本功能进行一键拆分!",
+                             25, openSplitSheets});
+    table.add(OperationEntry{4, "拆分成单薄", "根据名称拆分成单个工作薄",
+                             "     当前工作薄有汇总数据，需要将各名称的数据拆分成单个工作薄，分发给不同部门或单位填写时，可使用此功能进行一键拆分！",
+                             25, openSplitBooks});
+    table.add(ExampleEntry{kSplitExample, "拆分填写例子",
+                           {"例：“总表”前2行是标题，C列是各单位名称，最后2行是签字栏。", "按C列拆分，每个单位一张表，签字栏保留在每张分表的底部。"},
+                           filledExample<SplitSheetsOptionsWindow>});
 }
 
 }  // namespace lorvane::split

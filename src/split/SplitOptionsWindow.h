@@ -10,6 +10,7 @@
 class QComboBox;
 
 namespace lorvane::shell {
+class OperationTable;
 class Session;
 }
 
@@ -27,6 +28,8 @@ public:
     void confirm();
     // Hands over to the confirmation window with the chosen master sheet, hiding this window.
     void handOver();
+    // The entries as 举例 and the screenshots show them.
+    void fillExample();
 
 protected:
     shell::Session& session_;
@@ -49,5 +52,8 @@ public:
     static constexpr const char* kName = "选择要拆分工作薄总表到单工作薄";
     explicit SplitBooksOptionsWindow(shell::Session& session) : SplitOptionsWindow(session, kName, true) {}
 };
+
+// The main window's buttons of the two splits and their example.
+void registerSplitWindows(shell::OperationTable& table);
 
 }  // namespace lorvane::split

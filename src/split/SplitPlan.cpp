@@ -11,6 +11,7 @@
 #include "automation/Worksheet.h"
 #include "runs/NameSet.h"
 #include "runs/ResultRows.h"
+#include "runs/RunFrame.h"
 #include "base/Utf8.h"
 #include "runs/MemoryBudget.h"
 
@@ -136,11 +137,8 @@ std::string MasterFormats::helperSheetName() const {
 
 void MasterFormats::remove() {
     if (!copy_) return;
-    Application* app = copy_->Parent()->Parent();
-    bool alerts = app->DisplayAlerts();
-    app->SetDisplayAlerts(false);
+    runs::QuietSwitches quiet(*copy_->Parent()->Parent(), runs::QuietSwitches::Which::AlertsOnly);
     if (copy_->alive()) copy_->Delete();
-    app->SetDisplayAlerts(alerts);
     copy_ = nullptr;
     cut_ = 0;
 }

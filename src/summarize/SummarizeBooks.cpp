@@ -13,7 +13,7 @@
 #include "base/CellAddress.h"
 #include "runs/ResultRows.h"
 #include "runs/FolderListing.h"
-#include "runs/RunTimer.h"
+#include "runs/RunFrame.h"
 #include "runs/UiService.h"
 #include "summarize/SummaryTable.h"
 #include "base/Utf8.h"
@@ -130,26 +130,16 @@ std::optional<std::string> checkSummarizeBooks(const SummarizeBooksRequest& requ
     return std::nullopt;
 }
 
-runs::RunOutcome summarizeBooks(const SummarizeBooksRequest& request, Application& app,
-                                const std::vector<std::string>& files, Workbook*& result, runs::RunProgress* progress) {
+runs::RunOutcome summarizeBooks(const SummarizeBooksSettings& s, Application& app, const std::vector<std::string>& files,
+                                Workbook*& result, runs::RunProgress* progress) {
     result = nullptr;
-    SummarizeBooksSettings s;
-    if (auto refusal = checkSummarizeBooks(request, 0, s)) return runs::RunOutcome::refused(*refusal);
     if (files.empty()) return runs::RunOutcome::refused(std::string("文件夹中没有表格文件。") + kNothingWritten);
     Collected c;
     runs::RunOutcome out;
-    const bool alerts = app.DisplayAlerts(), updating = app.ScreenUpdating();
     std::string step;
     std::size_t read = 0;
-    auto cleanUp = [&] {
-        if (c.first && c.first->isOpen()) c.first->Close(false);
-        if (result && result->isOpen()) result->Close(false);
-        result = nullptr;
-        app.SetDisplayAlerts(alerts);
-        app.SetScreenUpdating(updating);
-    };
     try {
-        app.SetScreenUpdating(false);
+        runs::QuietSwitches quiet(app);
         auto ahead = app.Workbooks().ReadAhead(files, s.sheetNumber);
         for (const std::string& path : files) {
             if (progress) progress->reading(static_cast<int>(read) + 1, static_cast<int>(files.size()), path);
@@ -157,70 +147,35 @@ runs::RunOutcome summarizeBooks(const SummarizeBooksRequest& request, Applicatio
             readWorkbook(path, s, app, c);
             ++read;
         }
-        if (!c.first) {
-            app.SetScreenUpdating(updating);
+        if (!c.first)
             return runs::RunOutcome::refused(
                 std::string("文件夹中没有找到有数据的工作薄：各工作薄的这个工作表在标题行以下都没有数据。请核对工作表号、标题行数、最大列数和依据列！") +
                 kNothingWritten);
-        }
         step = "写汇总表";
-        app.SetDisplayAlerts(false);
         result = writeResult(s, app, c);
         c.first->Close(false);
         c.first = nullptr;
-        app.SetDisplayAlerts(alerts);
-        app.SetScreenUpdating(updating);
-    } catch (const runs::RunCancelled&) {
-        cleanUp();
-        out.status = runs::RunOutcome::Status::Cancelled;
-        out.message = "已取消汇总：已读取 " + std::to_string(read) + " 个工作薄（共 " + std::to_string(files.size()) + " 个）。\n\n" +
-                      kNothingWritten;
     } catch (const std::exception& e) {
-        cleanUp();
-        out.status = runs::RunOutcome::Status::Failed;
-        out.message = "汇总没有完成：" + step + "时出错：" + runs::errorText(e) + "\n\n" + kNothingWritten;
+        if (c.first && c.first->isOpen()) c.first->Close(false);
+        if (result && result->isOpen()) result->Close(false);
+        result = nullptr;
+        out.status = runs::stopStatus(e);
+        out.message = out.status == runs::RunOutcome::Status::Cancelled
+                          ? "已取消汇总：已读取 " + std::to_string(read) + " 个工作薄（共 " + std::to_string(files.size()) + " 个）。\n\n" +
+                                kNothingWritten
+                          : "汇总没有完成：" + step + "时出错：" + runs::errorText(e) + "\n\n" + kNothingWritten;
     }
     return out;
 }
 
-runs::RunOutcome runSummarizeBooks(const SummarizeBooksRequest& request, Application& app, const std::string& chosenPath,
+runs::RunOutcome runSummarizeBooks(const SummarizeBooksSettings& settings, Application& app, const std::string& chosenPath,
                                    runs::UiService& ui, const std::function<void(const std::string&)>& openResult) {
-    ui.showRunningNotice();
-    runs::RunTimer timer(ui);
-    runs::RunOutcome out;
-    Workbook* result = nullptr;
-    try {
-        std::vector<std::string> files = runs::listFolder(fs::path(chosenPath).parent_path().string());
-        runs::RunProgress progress(&ui);
-        out = summarizeBooks(request, app, files, result, &progress);
-    } catch (const std::exception& e) {
-        out = runs::RunOutcome::refused("汇总没有完成：" + runs::errorText(e) + "\n\n" + kNothingWritten);
-    }
-    ui.hideRunningNotice();
-    if (!out.ok()) {
-        ui.inform(out.message);
-        return out;
-    }
-    timer.report("汇总完成，运行总时间：");
-    std::string target = ui.fileDialog(true, "请选择要保存在的文件夹", "Excel (*.xls;*.xlsx)|*.xls;*.xlsx|");
-    if (target.empty()) {
-        result->Close(false);  // cancelled: the result is not kept
-        return out;
-    }
-    try {
-        result->SaveAs(target);
-        out.made.push_back(result->FullName());
-        result->Close(false);
-    } catch (const std::exception& e) {
-        if (result->isOpen()) result->Close(false);
-        out.status = runs::RunOutcome::Status::Failed;
-        out.message = "汇总结果没有保存：" + runs::errorText(e);
-        ui.inform(out.message);
-        return out;
-    }
-    if (ui.askYesNo("汇总完成，是否要打开汇总结果？", "温馨提示", runs::Icon::Question) && openResult)
-        openResult(out.made.front());
-    return out;
+    return runs::runOverFolder(
+        fs::path(chosenPath).parent_path().string(), "汇总", ui,
+        [&](const std::vector<std::string>& files, Workbook*& result, runs::RunProgress& progress) {
+            return summarizeBooks(settings, app, files, result, &progress);
+        },
+        openResult);
 }
 
 }  // namespace lorvane::summarize

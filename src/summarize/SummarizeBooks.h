@@ -33,19 +33,19 @@ struct SummarizeBooksSettings {
 std::optional<std::string> checkSummarizeBooks(const SummarizeBooksRequest& request, int sheetsOfChosen,
                                                SummarizeBooksSettings& out);
 
-// The work alone over `files`: each opened, measured and closed as soon as it is read (the
+// The work alone over `files`, on settings checkSummarizeBooks made: each opened, measured and closed as soon as it is read (the
 // first one with data stays open until its formats and footer are taken). `result` is the new
 // workbook, unsaved, in `app`. A file that cannot be read, or has fewer sheets, ends the run with
 // a message naming it, every workbook it opened closed and nothing written. `progress` names
 // each file as it is read; a stop asked for there ends the run the same way (Cancelled).
-runs::RunOutcome summarizeBooks(const SummarizeBooksRequest& request, Application& app,
+runs::RunOutcome summarizeBooks(const SummarizeBooksSettings& settings, Application& app,
                                 const std::vector<std::string>& files, Workbook*& result,
                                 runs::RunProgress* progress = nullptr);
 
 // The whole operation from the window: the folder of `chosenPath` listed, the running notice,
 // the work, the report, the save dialog and SaveAs, and the question whether to open the result
 // (`openResult` opens the saved file). Returns with `outcome.made` the saved path.
-runs::RunOutcome runSummarizeBooks(const SummarizeBooksRequest& request, Application& app, const std::string& chosenPath,
+runs::RunOutcome runSummarizeBooks(const SummarizeBooksSettings& settings, Application& app, const std::string& chosenPath,
                                    runs::UiService& ui, const std::function<void(const std::string&)>& openResult);
 
 }  // namespace lorvane::summarize

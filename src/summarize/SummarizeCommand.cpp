@@ -11,7 +11,6 @@
 #include "automation/Workbook.h"
 #include "cli/CommandLine.h"
 #include "runs/ConsoleUi.h"
-#include "runs/RunTimer.h"
 #include "runs/FolderListing.h"
 #include "summarize/SummarizeBooks.h"
 #include "summarize/SummarizeSheets.h"
@@ -87,7 +86,7 @@ int runSummarizeBooksCommand(int argc, char** argv) {
     return cli::finishCommand(ui, "汇总", output, [&](Application& app) {
         cli::CommandResult r;
         runs::RunProgress progress(&ui);
-        r.outcome = summarizeBooks(request, app, runs::listFolder(folder.string()), r.toSave, &progress);
+        r.outcome = summarizeBooks(settings, app, runs::listFolder(folder.string()), r.toSave, &progress);
         return r;
     });
 }
@@ -123,9 +122,14 @@ int runSummarizeCommand(int argc, char** argv) {
     return cli::finishCommand(ui, "汇总", output, [&](Application& app) {
         cli::CommandResult r;
         Workbook* source = app.Workbooks().Open(file);
-        runs::RunProgress progress(&ui);
-        r.outcome = summarizeSheets(request, app, *source, nullptr, &progress);
         r.toSave = source;
+        SummarizeSheetsPlan plan;
+        if (auto refusal = planSummarizeSheets(request, *source, plan)) {
+            r.outcome = runs::RunOutcome::refused(*refusal);
+            return r;
+        }
+        runs::RunProgress progress(&ui);
+        r.outcome = summarizeSheets(plan, app, *source, &progress);
         return r;
     });
 }

@@ -10,7 +10,7 @@
 #include "base/AutomationError.h"
 #include "base/CellAddress.h"
 #include "runs/ResultRows.h"
-#include "runs/RunTimer.h"
+#include "runs/RunFrame.h"
 #include "runs/SheetScans.h"
 #include "summarize/SummaryTable.h"
 #include "runs/UiService.h"
@@ -95,8 +95,7 @@ VariantArray collectRows(const SummarizeSheetsPlan& plan, runs::RunProgress* pro
 
 void writeSummary(const SummarizeSheetsPlan& plan, Application& app, Workbook& book, const VariantArray& block) {
     const runs::TableLayout& layout = plan.layout;
-    app.SetScreenUpdating(false);
-    app.SetDisplayAlerts(false);
+    runs::QuietSwitches quiet(app);
     if (plan.oldSummary) plan.oldSummary->Delete();
     Worksheet* summary = book.Worksheets().Add();
     summary->SetName(plan.summaryName);
@@ -121,8 +120,18 @@ void writeSummary(const SummarizeSheetsPlan& plan, Application& app, Workbook& b
     }
     summary->Activate();
     summary->GetRange("a1").Select();
-    app.SetDisplayAlerts(true);
-    app.SetScreenUpdating(true);
+}
+
+// The summary is saved with its workbook: a failure says the summary is made but not saved.
+void saveInPlace(Workbook& book, runs::UiService& ui, runs::RunOutcome& out) {
+    try {
+        ui.showProgress("正在写入：" + book.Name());
+        book.Save();
+    } catch (const std::exception& e) {
+        out.status = runs::RunOutcome::Status::Failed;
+        out.message = "汇总表已经做好，但保存工作簿“" + book.Name() + "”时出错：" + runs::errorText(e) +
+                      "\n\n工作簿没有保存，请检查后再决定是否保存。";
+    }
 }
 
 }  // namespace
@@ -137,23 +146,18 @@ std::optional<std::string> planSummarizeSheets(const SummarizeSheetsRequest& req
     }
 }
 
-runs::RunOutcome summarizeSheets(const SummarizeSheetsRequest& request, Application& app, Workbook& book,
-                                 const SummarizeSheetsPlan* planned, runs::RunProgress* progress) {
-    SummarizeSheetsPlan fresh;
-    if (!planned) {
-        if (auto refusal = planSummarizeSheets(request, book, fresh)) return runs::RunOutcome::refused(*refusal);
-        planned = &fresh;
-    }
-    const SummarizeSheetsPlan& plan = *planned;
+runs::RunOutcome summarizeSheets(const SummarizeSheetsPlan& plan, Application& app, Workbook& book,
+                                 runs::RunProgress* progress) {
     VariantArray block;
     try {
         block = collectRows(plan, progress);
-    } catch (const runs::RunCancelled&) {
-        runs::RunOutcome cancelled;
-        cancelled.status = runs::RunOutcome::Status::Cancelled;
-        cancelled.message = std::string("已取消汇总，") + kNothingChanged;
-        return cancelled;
     } catch (const std::exception& e) {
+        if (runs::stopStatus(e) == runs::RunOutcome::Status::Cancelled) {
+            runs::RunOutcome cancelled;
+            cancelled.status = runs::RunOutcome::Status::Cancelled;
+            cancelled.message = std::string("已取消汇总，") + kNothingChanged;
+            return cancelled;
+        }
         return runs::RunOutcome::refused("读取各工作表的数据时出错：" + runs::errorText(e) + "\n\n汇总已停止，" + kNothingChanged);
     }
     runs::RunOutcome out;
@@ -161,8 +165,6 @@ runs::RunOutcome summarizeSheets(const SummarizeSheetsRequest& request, Applicat
         writeSummary(plan, app, book, block);
         out.made.push_back(plan.summaryName);
     } catch (const std::exception& e) {
-        app.SetDisplayAlerts(true);
-        app.SetScreenUpdating(true);
         out.status = runs::RunOutcome::Status::Failed;
         out.message = "汇总没有完成：" + runs::errorText(e) + "\n\n";
         if (plan.oldSummary) out.message += "原来的汇总表“" + plan.summaryName + "”已删除。";
@@ -171,25 +173,14 @@ runs::RunOutcome summarizeSheets(const SummarizeSheetsRequest& request, Applicat
     return out;
 }
 
-runs::RunOutcome runSummarizeSheets(const SummarizeSheetsRequest& request, Application& app, Workbook& book,
-                                    runs::UiService& ui, const SummarizeSheetsPlan* planned) {
-    ui.showRunningNotice();
-    runs::RunTimer timer(ui);
-    runs::RunProgress progress(&ui);
-    runs::RunOutcome out = summarizeSheets(request, app, book, planned, &progress);
-    if (out.ok()) {
-        try {
-            ui.showProgress("正在写入：" + book.Name());
-            book.Save();
-        } catch (const std::exception& e) {
-            out.status = runs::RunOutcome::Status::Failed;
-            out.message = "汇总表已经做好，但保存工作簿“" + book.Name() + "”时出错：" + runs::errorText(e) +
-                          "\n\n工作簿没有保存，请检查后再决定是否保存。";
-        }
+runs::RunOutcome runSummarizeSheets(const SummarizeSheetsPlan& plan, Application& app, Workbook& book,
+                                    runs::UiService& ui) {
+    runs::RunOutcome out;
+    {
+        runs::RunFrame frame(ui, "汇总完成，运行总时间：");
+        out = summarizeSheets(plan, app, book, &frame.progress());
+        frame.end(out, [&](runs::RunOutcome& done) { saveInPlace(book, ui, done); });
     }
-    ui.hideRunningNotice();
-    if (out.ok()) timer.report("汇总完成，运行总时间：");
-    else ui.inform(out.message);
     ui.scheduleExit();
     return out;
 }

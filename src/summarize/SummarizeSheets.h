@@ -49,18 +49,17 @@ struct SummarizeSheetsPlan {
 std::optional<std::string> planSummarizeSheets(const SummarizeSheetsRequest& request, Workbook& book,
                                                SummarizeSheetsPlan& plan);
 
-// The work alone: the old summary sheet replaced or a new one added, the rows written with the
-// first data sheet's formats, footer, alignment and wrap, A1 selected. No save, no messages.
-// Refusals change nothing; a failure part-way restores alerts and screen updating and says in
-// `message` what failed. `planned`: the plan a window has just made for this workbook, so the
-// sheets are not measured twice. `progress` names each sheet as its rows are read; a stop asked
+// The work alone, on a plan planSummarizeSheets made: the old summary sheet replaced or a new
+// one added, the rows written with the first data sheet's formats, footer, alignment and wrap,
+// A1 selected. No save, no messages. A failure part-way puts alerts and screen updating back and
+// says in `message` what failed. `progress` names each sheet as its rows are read; a stop asked
 // for there changes nothing (Cancelled).
-runs::RunOutcome summarizeSheets(const SummarizeSheetsRequest& request, Application& app, Workbook& book,
-                                 const SummarizeSheetsPlan* planned = nullptr, runs::RunProgress* progress = nullptr);
+runs::RunOutcome summarizeSheets(const SummarizeSheetsPlan& plan, Application& app, Workbook& book,
+                                 runs::RunProgress* progress = nullptr);
 
 // The whole operation from the window: the running notice, the work, saving in place, the timer
-// report "汇总完成，运行总时间：n秒！" or the message of a refusal or failure, then the exit countdown.
-runs::RunOutcome runSummarizeSheets(const SummarizeSheetsRequest& request, Application& app, Workbook& book,
-                                    runs::UiService& ui, const SummarizeSheetsPlan* planned = nullptr);
+// report "汇总完成，运行总时间：n秒！" or the message of a failure, then the exit countdown.
+runs::RunOutcome runSummarizeSheets(const SummarizeSheetsPlan& plan, Application& app, Workbook& book,
+                                    runs::UiService& ui);
 
 }  // namespace lorvane::summarize

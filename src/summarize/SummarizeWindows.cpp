@@ -14,7 +14,7 @@
 #include "automation/Worksheet.h"
 #include "shell/ChooserLayout.h"
 #include "shell/FileDialog.h"
-#include "shell/MainWindow.h"
+#include "shell/Operations.h"
 #include "shell/RunServices.h"
 #include "shell/WindowKit.h"
 #include "summarize/SummarizeBooks.h"
@@ -28,6 +28,10 @@ using namespace lorvane::shell;
 namespace {
 
 const QStringList kNoYes = {QStringLiteral("否"), QStringLiteral("是")};
+// The example windows of 举例.
+constexpr const char* kSummarizeExample = "填写例子";
+constexpr const char* kTotalsExample = "合计填写例子";
+const QStringList kMonths = {QStringLiteral("1月"), QStringLiteral("2月"), QStringLiteral("3月")};
 
 // The footer and optional inputs shared by the two summarize windows, from row y on.
 void footerAndOptions(Form& f, int y) {
@@ -89,7 +93,7 @@ SummarizeSheetsWindow::SummarizeSheetsWindow(Session& session)
     button("确定", QStringLiteral("确  定"), 460, 430, 140, 40, 12);
     button("关闭", QStringLiteral("关  闭"), 640, 430, 140, 40, 12);
     layout_ = std::make_unique<TableLayoutInputs>(*this, session.ui, summarizeLayout(*this, false, false));
-    bindExample<FillExampleWindow>(*this, session);
+    bindExample(*this, session, kSummarizeExample);
     bindClose(*this, [this] { session_.closeOptionsWindow(this, true); });
     onClick(control("汇总表名"), [this] { summaryChosen(); });
     onLostFocus(control("汇总表名"), [this] { checkExistingName(); });
@@ -177,7 +181,7 @@ void SummarizeSheetsWindow::confirm() {
     SummarizeSheetsPlan plan;
     if (auto refusal = planSummarizeSheets(r, *book, plan)) return refuse(*refusal, nullptr);
     unload();
-    runSummarizeSheets(r, *app, *book, session.ui, &plan);
+    runSummarizeSheets(plan, *app, *book, session.ui);
 }
 
 // ---- 汇总多工作薄 ----
@@ -290,7 +294,7 @@ SummarizeBooksWindow::SummarizeBooksWindow(Session& session)
     button("确定", QStringLiteral("确  定"), 460, 460, 140, 40, 12);
     button("关闭", QStringLiteral("关  闭"), 640, 460, 140, 40, 12);
     layout_ = std::make_unique<TableLayoutInputs>(*this, session.ui, summarizeLayout(*this, true, true));
-    bindExample<FillExampleWindow>(*this, session);
+    bindExample(*this, session, kSummarizeExample);
     bindClose(*this, [this] { session_.closeOptionsWindow(this); });
     onClick(control("工作表号"), [this] { sheetNumberChosen(); });
     onClick(control("确定"), [this] { confirm(); });
@@ -352,7 +356,7 @@ void SummarizeBooksWindow::confirm() {
         return;
     }
     bool opened = false;
-    runs::RunOutcome out = runSummarizeBooks(r, *app, chosenPath, session.ui, [&](const std::string& saved) {
+    runs::RunOutcome out = runSummarizeBooks(settings, *app, chosenPath, session.ui, [&](const std::string& saved) {
         // The result opens in a workbook window of its own; the program then counts down to its end.
         if (auto o = session.openInNewApplication(saved)) {
             session.SpreadsheetApp = o->app;
@@ -415,7 +419,7 @@ TotalsWindow::TotalsWindow(Session& session)
     c.afterTitleRows = "合计类型";
     c.afterFooterRows = [this] { return control("表底文字行数"); };
     layout_ = std::make_unique<TableLayoutInputs>(*this, session.ui, c);
-    bindExample<TotalsExampleWindow>(*this, session);
+    bindExample(*this, session, kTotalsExample);
     bindClose(*this, [this] { session_.closeOptionsWindow(this); });
     onClick(control("工作表号"), [this] { sheetNumberChosen(); });
     onClick(control("合计类型"), [this] { typeChosen(); });
@@ -527,6 +531,61 @@ void TotalsWindow::confirm() {
         if (session.SpreadsheetApp == app) session.SpreadsheetApp.reset();
         session.showMain();
     }
+}
+
+// ---- examples and the main window's entries ----
+
+void SummarizeSheetsWindow::fillExample() {
+    setExampleList(*this, "汇总表名", kMonths, "汇总表");
+    setExampleTexts(*this, {{"是否存在", "否"}, {"汇总表名称", "请输入汇总表名"}, {"标题行数", "2"},
+                            {"表底文字", "是"}, {"表底文字行数", "1"}, {"是否保留", "是"},
+                            {"最大列数", "8"}, {"依据列", "B"}});
+}
+
+void SummarizeBooksWindow::fillExample() {
+    setExampleList(*this, "工作表号", {"1", "2", "3"}, "1");
+    setExampleTexts(*this, {{"工作表名", "工资表"}, {"标题行数", "2"}, {"表底文字", "是"},
+                            {"表底文字行数", "1"}, {"是否保留", "否"}, {"最大列数", "8"},
+                            {"依据列", "B"}});
+}
+
+void TotalsWindow::fillExample() {
+    setExampleList(*this, "工作表号", {"1", "2"}, "1");
+    setExampleTexts(*this, {{"工作表名", "销售统计"}, {"标题行数", "3"}, {"合计类型", "单元格区域"},
+                            {"位置1", "C"}, {"位置2", "H"}, {"表底文字", "否"},
+                            {"最大行数", "50"}});
+}
+
+namespace {
+
+void openSummarizeSheets(Session& session) {
+    openWorkbookRoad<SummarizeSheetsWindow>(
+        session,
+        {"此操作将提取所选工作薄的所有工作表数据汇总到新建的工作表上，是否继续？", "操作提示", Icon::Question,
+         "请选择您需要汇总的表格文件", "您已经取消汇总或是未选对应的文件夹里的文件！", true},
+        true, OpenOrder::ShowThenFill, "请选择汇总表名称");
+}
+
+void openSummarizeBooks(Session& session) {
+    session.hideMain();
+    session.load<SummarizeChooserWindow>()->show();
+}
+
+}  // namespace
+
+void registerSummarizeWindows(OperationTable& table) {
+    table.add(OperationEntry{1, "汇总到新建总表", "汇总本工作薄各分表到总表",
+                             "     当工作薄有很多相同结构的工作表，需要将数据汇总到一张工作表时，可以使用本功能一键进行汇总！", 25,
+                             openSummarizeSheets});
+    table.add(OperationEntry{2, "汇总各工作薄", "汇总各工作薄到总表",
+                             "     当收集到多个表格结构一样的分表时，可一键将数据汇总到一张总表上！", 25, openSummarizeBooks});
+    table.add(ExampleEntry{kSummarizeExample, "填写例子",
+                           {"例：各月工资表的前2行是标题，最后1行是“制表人”，B列是姓名。",
+                            "汇总到新建的“汇总表”，保留表底文字；最大列数8、依据列B可加快运行。"},
+                           filledExample<SummarizeSheetsWindow>});
+    table.add(ExampleEntry{kTotalsExample, "合计填写例子",
+                           {"例：各分公司“销售统计”表的前3行是标题，C列到H列是各月销售额。", "按“单元格区域”合计C列至H列，表格不超过50行。"},
+                           filledExample<TotalsWindow>});
 }
 
 }  // namespace lorvane::summarize

@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 
 namespace lorvane::shell {
+class OperationTable;
 class Session;
 }
 
@@ -24,6 +25,8 @@ class SummarizeSheetsWindow : public shell::Form {
 public:
     static constexpr const char* kName = "选择要汇总工作薄的工作表";
     explicit SummarizeSheetsWindow(shell::Session& session);
+    // The entries as 举例 and the screenshots show them.
+    void fillExample();
     QComboBox* sheetList() const;
     // The texts of the controls as 确定 reads them.
     SummarizeSheetsRequest request() const;
@@ -58,6 +61,8 @@ class SummarizeBooksWindow : public shell::Form {
 public:
     static constexpr const char* kName = "选择要汇总的工作表";
     explicit SummarizeBooksWindow(shell::Session& session);
+    // The entries as 举例 and the screenshots show them.
+    void fillExample();
     QComboBox* sheetNumbers() const;
     // The texts of the controls as 确定 reads them (依据列 without surrounding spaces).
     SummarizeBooksRequest request() const;
@@ -76,6 +81,8 @@ class TotalsWindow : public shell::Form {
 public:
     static constexpr const char* kName = "选择要合计的工作表";
     explicit TotalsWindow(shell::Session& session);
+    // The entries as 举例 and the screenshots show them.
+    void fillExample();
     QComboBox* sheetNumbers() const;
     // The texts of the controls as 确定 reads them.
     TotalsTexts request() const;
@@ -92,5 +99,8 @@ private:
     shell::Session& session_;
     std::unique_ptr<shell::TableLayoutInputs> layout_;
 };
+
+// The main window's buttons of the summaries and their examples.
+void registerSummarizeWindows(shell::OperationTable& table);
 
 }  // namespace lorvane::summarize

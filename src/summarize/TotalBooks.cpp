@@ -12,9 +12,10 @@
 #include "automation/Worksheet.h"
 #include "base/AutomationError.h"
 #include "base/CellAddress.h"
+#include "runs/ColumnRef.h"
 #include "runs/FolderListing.h"
 #include "runs/MemoryBudget.h"
-#include "runs/RunTimer.h"
+#include "runs/RunFrame.h"
 #include "runs/SheetScans.h"
 #include "runs/TableLayout.h"
 #include "runs/UiService.h"
@@ -41,18 +42,6 @@ std::string trimmed(std::string_view s) {
     return std::string(s);
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
-bool capitalsOnly(std::string_view s) {
-    for (char c : s)
-        if (c < 'A' || c > 'Z') return false;  // bytes of a Chinese character fail too
-    return true;
-}
-
 bool fitsInMemory(long long rows, int columns) {
     return runs::fitsInMemory(static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns), kBytesPerTotal);
 }
@@ -64,23 +53,17 @@ std::string cellsMessage(std::size_t part) {
            "}个【指定单元格】错误，“指定单元格”形式为EXCEL表格中的形式，如第3行第4个单元格为:D3，请重新输入！";
 }
 
-// The OK check of one column entry and its column number. `field` is 开始列号 or 结束列号.
+// The words of the column entries: `field` is 开始列号 or 结束列号. The OK check says
+// "不是数字或字母" where leaving the box says "不是数字或大字字母".
+runs::ColumnWords columnWords(const std::string& field, bool onOk) {
+    const std::string wrong = "您输入的【" + field + "】错误，请重新输入！";
+    const std::string notLetters = "您输入的【" + field + (onOk ? "】不是数字或字母，请重新输入！" : "】不是数字或大字字母，请重新输入！");
+    return {"您未输入的【" + field + "】，请先输入！", wrong, notLetters, notLetters, wrong};
+}
+
+// The OK check of one column entry and its column number.
 std::optional<TotalsRefusal> columnAtOk(const std::string& text, const char* field, const char* control, int& column) {
-    const std::string s = upper(trimmed(text));
-    const std::string name(field);
-    if (s.empty()) return TotalsRefusal{"您未输入的【" + name + "】，请先输入！", control};
-    const std::string wrong = "您输入的【" + name + "】错误，请重新输入！";
-    if (convert::isNumeric(s)) {
-        // A column number names a column of the sheet: a whole number 1..16384.
-        const double v = convert::leadingValue(s);
-        if (v != std::floor(v) || v < 1 || v > kMaxColumns) return TotalsRefusal{wrong, control};
-        column = static_cast<int>(v);
-        return std::nullopt;
-    }
-    if (charCount(s) > 3) return TotalsRefusal{wrong, control};
-    if (!capitalsOnly(s)) return TotalsRefusal{"您输入的【" + name + "】不是数字或字母，请重新输入！", control};
-    column = columnNumber(s);  // 0 past XFD
-    if (column == 0) return TotalsRefusal{wrong, control};
+    if (auto m = runs::checkColumn(runs::typedColumn(text), columnWords(field, true), column)) return TotalsRefusal{*m, control};
     return std::nullopt;
 }
 
@@ -166,12 +149,7 @@ Workbook* writeResult(const TotalsRequest& r, Reading& reading) {
 }  // namespace
 
 std::string columnEntryMessage(std::string_view text, bool end) {
-    const std::string s = upper(trimmed(text));
-    if (s.empty() || convert::isNumeric(s)) return {};
-    const std::string name = end ? "结束列号" : "开始列号";
-    if (charCount(s) > 3) return "您输入的【" + name + "】错误，请重新输入！";
-    if (!capitalsOnly(s)) return "您输入的【" + name + "】不是数字或大字字母，请重新输入！";
-    return {};
+    return runs::shapeMessage(runs::typedColumn(text), columnWords(end ? "结束列号" : "开始列号", false));
 }
 
 std::optional<std::string> parseCellList(std::string_view text, std::vector<TotalCell>& out) {
@@ -307,18 +285,10 @@ runs::RunOutcome totalBooks(const TotalsRequest& r, Application& app, const std:
     if (files.empty()) return runs::RunOutcome::refused(std::string("文件夹中没有表格文件。") + kNothingWritten);
     Reading reading;
     runs::RunOutcome out;
-    const bool alerts = app.DisplayAlerts(), updating = app.ScreenUpdating();
     std::string step = "准备合计表";
     std::size_t read = 0;
-    auto cleanUp = [&] {
-        if (reading.first && reading.first->isOpen()) reading.first->Close(false);
-        if (result && result->isOpen()) result->Close(false);
-        result = nullptr;
-        app.SetDisplayAlerts(alerts);
-        app.SetScreenUpdating(updating);
-    };
     try {
-        app.SetScreenUpdating(false);
+        runs::QuietSwitches quiet(app);
         reading.sums.assign(static_cast<std::size_t>(r.dataRows) * static_cast<std::size_t>(r.columns()), 0.0);
         auto ahead = app.Workbooks().ReadAhead(files, r.sheetNumber);
         for (const std::string& path : files) {
@@ -328,65 +298,31 @@ runs::RunOutcome totalBooks(const TotalsRequest& r, Application& app, const std:
             ++read;
         }
         step = "写合计表";
-        app.SetDisplayAlerts(false);
         result = writeResult(r, reading);
-        app.SetDisplayAlerts(alerts);
-        app.SetScreenUpdating(updating);
-    } catch (const runs::RunCancelled&) {
-        cleanUp();
-        out.status = runs::RunOutcome::Status::Cancelled;
-        out.message = "已取消合计：已读取 " + std::to_string(read) + " 个工作薄（共 " + std::to_string(files.size()) + " 个）。\n\n" +
-                      kNothingWritten;
-    } catch (const std::bad_alloc&) {
-        cleanUp();
-        out.status = runs::RunOutcome::Status::Failed;
-        out.message = "合计没有完成：" + step + "时内存不足，合计表太大。请用“最大行数”或列号缩小要合计的区域！\n\n" + kNothingWritten;
     } catch (const std::exception& e) {
-        cleanUp();
-        out.status = runs::RunOutcome::Status::Failed;
-        out.message = "合计没有完成：" + step + "时出错：" + runs::errorText(e) + "\n\n" + kNothingWritten;
+        if (reading.first && reading.first->isOpen()) reading.first->Close(false);
+        if (result && result->isOpen()) result->Close(false);
+        result = nullptr;
+        out.status = runs::stopStatus(e);
+        if (out.status == runs::RunOutcome::Status::Cancelled)
+            out.message = "已取消合计：已读取 " + std::to_string(read) + " 个工作薄（共 " + std::to_string(files.size()) + " 个）。\n\n" +
+                          kNothingWritten;
+        else if (dynamic_cast<const std::bad_alloc*>(&e))
+            out.message = "合计没有完成：" + step + "时内存不足，合计表太大。请用“最大行数”或列号缩小要合计的区域！\n\n" + kNothingWritten;
+        else
+            out.message = "合计没有完成：" + step + "时出错：" + runs::errorText(e) + "\n\n" + kNothingWritten;
     }
     return out;
 }
 
 runs::RunOutcome runTotalBooks(const TotalsRequest& request, Application& app, const std::string& folder,
                                runs::UiService& ui, const std::function<void(const std::string&)>& openResult) {
-    ui.showRunningNotice();
-    runs::RunTimer timer(ui);
-    runs::RunOutcome out;
-    Workbook* result = nullptr;
-    try {
-        std::vector<std::string> files = runs::listFolder(folder);
-        runs::RunProgress progress(&ui);
-        out = totalBooks(request, app, files, result, &progress);
-    } catch (const std::exception& e) {
-        out = runs::RunOutcome::refused("合计没有完成：" + runs::errorText(e) + "\n\n" + kNothingWritten);
-    }
-    ui.hideRunningNotice();
-    if (!out.ok()) {
-        ui.inform(out.message);
-        return out;
-    }
-    timer.report("合计完成，运行总时间：");
-    std::string target = ui.fileDialog(true, "请选择要保存在的文件夹", "Excel (*.xls;*.xlsx)|*.xls;*.xlsx|");
-    if (target.empty()) {
-        result->Close(false);  // cancelled: the result is not kept
-        return out;
-    }
-    try {
-        result->SaveAs(target);
-        out.made.push_back(result->FullName());
-        result->Close(false);
-    } catch (const std::exception& e) {
-        if (result->isOpen()) result->Close(false);
-        out.status = runs::RunOutcome::Status::Failed;
-        out.message = "合计结果没有保存：" + runs::errorText(e);
-        ui.inform(out.message);
-        return out;
-    }
-    if (ui.askYesNo("合计完成，是否要打开汇总结果？", "温馨提示", runs::Icon::Question) && openResult)
-        openResult(out.made.front());
-    return out;
+    return runs::runOverFolder(
+        folder, "合计", ui,
+        [&](const std::vector<std::string>& files, Workbook*& result, runs::RunProgress& progress) {
+            return totalBooks(request, app, files, result, &progress);
+        },
+        openResult);
 }
 
 }  // namespace lorvane::summarize

@@ -8,6 +8,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "cli/CommandLine.h"
+#include "runs/ColumnRef.h"
 #include "runs/ConsoleUi.h"
 #include "runs/FolderListing.h"
 #include "summarize/TotalBooks.h"
@@ -60,11 +61,9 @@ int runTotalCommand(int argc, char** argv) {
     const int kinds = args.has("--columns") + args.has("--column") + args.has("--cells");
     if (kinds != 1) return usage("请给出 --columns、--column、--cells 三者之一（要合计的区域）。");
     if (std::string range; args.take("--columns", range)) {
-        const auto colon = range.find(':');
-        if (colon == std::string::npos) return usage("--columns 的写法是 开始列:结束列，如 C:E。");
+        if (!runs::splitColumnRange(range, texts.position1, texts.position2))
+            return usage("--columns 的写法是 开始列:结束列，如 C:E。");
         texts.totalType = "单元格区域";
-        texts.position1 = range.substr(0, colon);
-        texts.position2 = range.substr(colon + 1);
     } else if (args.take("--column", texts.position1)) {
         texts.totalType = "指定某一列";
     } else {

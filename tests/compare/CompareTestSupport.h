@@ -13,7 +13,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "compare/TwoTables.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 
 namespace lorvane::compare::testing {
 

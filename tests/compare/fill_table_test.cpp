@@ -4,6 +4,7 @@
 
 #include "CompareTestSupport.h"
 #include "compare/FillTable.h"
+#include "runs/ColumnRef.h"
 
 namespace lorvane::compare {
 namespace {
@@ -109,9 +110,9 @@ TEST_F(FillRun, ListChecksAsTheWindowMakesThem) {
                        "您输入的【填充列号】错误，请重新输入！", "您输入的【填充列号】不是数字或大字字母或输入有误，请重新输入！"}));
     EXPECT_EQ(columnListMessages("3，5", "调用列号").size(), 2u);
     std::vector<int> columns;
-    EXPECT_FALSE(parseColumnList("3,5,6", "", columns));
+    EXPECT_FALSE(runs::parseColumnList("3,5,6", "", columns));
     EXPECT_EQ(columns, (std::vector<int>{3, 5, 6}));
-    EXPECT_FALSE(parseColumnList("C，AA,XFD", "", columns));
+    EXPECT_FALSE(runs::parseColumnList("C，AA,XFD", "", columns));
     EXPECT_EQ(columns, (std::vector<int>{3, 27, 16384}));
 }
 

@@ -16,7 +16,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "extract/ExtractRequest.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "spreadsheet/BookData.h"
 
 namespace lorvane::extract::testing {

@@ -17,7 +17,15 @@ namespace fs = std::filesystem;
 
 class ExtractRun : public testing::ExtractFixture {
 protected:
-    runs::RunOutcome run(const ExtractRequest& r) { return runExtractColumns(r, *app, *book, ui); }
+    // As the windows do: the request planned once, a refusal told before any run.
+    runs::RunOutcome run(const ExtractRequest& r) {
+        ExtractPlan plan;
+        if (auto refusal = planExtract(r, *book, plan)) {
+            ui.inform(*refusal);
+            return runs::RunOutcome::refused(*refusal);
+        }
+        return runExtractColumns(plan, *app, *book, ui);
+    }
 
     // Six columns, one title row, 99 data rows; column 5 centred with two decimals, column 6 a
     // formula on column 3.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <unistd.h>
 
@@ -15,7 +16,9 @@
 #include "runs/FolderListing.h"
 #include "runs/MemoryBudget.h"
 #include "runs/NameSet.h"
+#include "runs/RunFrame.h"
 #include "runs/RunOutcome.h"
+#include "support/ScriptedUi.h"
 #include "runs/SheetScans.h"
 
 namespace lorvane::runs {
@@ -35,6 +38,43 @@ TEST(NameSets, IgnoreLetterCaseOnly) {
     EXPECT_EQ(names.insert("销售部 ", 7), -1);
     EXPECT_EQ(names.find("ABC"), 0);
     EXPECT_EQ(names.find("xyz"), -1);
+}
+
+TEST(RunFrame, SwitchesAsTheyWereAndTheNoticeGoneOnEveryPath) {
+    auto app = CreateObjectAs<Application>("Excel.Application");
+    app->SetDisplayAlerts(false);  // as the caller had them
+    try {
+        QuietSwitches quiet(*app);
+        EXPECT_FALSE(app->ScreenUpdating());
+        throw StopRequested();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(stopStatus(e), RunOutcome::Status::Cancelled);
+    }
+    EXPECT_FALSE(app->DisplayAlerts());
+    EXPECT_TRUE(app->ScreenUpdating());
+    EXPECT_EQ(stopStatus(std::runtime_error("x")), RunOutcome::Status::Failed);
+
+    ScriptedUi ui;
+    ui.clock = 10;
+    RunOutcome done;
+    {
+        RunFrame frame(ui, "完成，运行总时间：");
+        EXPECT_TRUE(ui.noticeVisible());
+        ui.clock = 12;
+        EXPECT_TRUE(frame.end(done));
+    }
+    RunOutcome refused = RunOutcome::refused("不行");
+    {
+        RunFrame frame(ui, "完成，运行总时间：");
+        EXPECT_FALSE(frame.end(refused, [](RunOutcome&) { ADD_FAILURE() << "kept a refused run"; }));
+    }
+    try {
+        RunFrame frame(ui, "");
+        throw std::runtime_error("x");
+    } catch (const std::exception&) {
+    }
+    EXPECT_FALSE(ui.noticeVisible());
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"完成，运行总时间：2秒！", "不行"}));
 }
 
 TEST(RunTexts, ErrorsAndNameLists) {

@@ -29,6 +29,33 @@ TEST(ColumnReferences, NumbersAndLettersWithinTheSheet) {
     EXPECT_EQ(columnRangeMessage("XFD", "对比列"), "");
 }
 
+TEST(ColumnReferences, TheFirstFaultInTheWindowsWords) {
+    const ColumnWords words{"empty", "long", "one", "more", "outside {text}"};
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {{"", "empty"}, {"ABCD", "long"}, {"c", "one"}, {"C3", "more"}, {"XFE", "outside XFE"},
+                 {"2.5", "outside 2.5"}, {"16385", "outside 16385"}, {"中", "one"}};
+    for (const Case& c : cases) {
+        int column = -1;
+        EXPECT_EQ(checkColumn(c.text, words, column).value_or("passes"), c.says) << c.text;
+        EXPECT_EQ(column, 0) << c.text;
+    }
+    int column = 0;
+    EXPECT_FALSE(checkColumn("XFD", words, column));
+    EXPECT_EQ(column, 16384);
+    // Leaving a box checks the shape alone: numbers of any value pass, except in a list of letters.
+    EXPECT_EQ(shapeMessage("0", words), "");
+    EXPECT_EQ(shapeMessage("5", words, false), "one");
+    EXPECT_EQ(typedColumn(" c\t"), "C");
+    EXPECT_EQ(listEntries("C，E,,F"), (std::vector<std::string>{"C", "E", "", "F"}));
+    EXPECT_EQ(listEntries("C，E", false), (std::vector<std::string>{"C，E"}));
+    std::string start, end;
+    EXPECT_TRUE(splitColumnRange("C:H", start, end));
+    EXPECT_EQ(start + "|" + end, "C|H");
+    EXPECT_FALSE(splitColumnRange("C-H", start, end));
+}
+
 TEST(SplitLayoutConversion, LeadingValuesAndRanges) {
     TableLayoutTexts r;
     r.keyColumn = "C";

@@ -11,7 +11,7 @@
 #include "automation/CreateObject.h"
 #include "shell/MainWindow.h"
 #include "shell/ProcessEnd.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "shell/Session.h"
 
 namespace lorvane::shell::testing {

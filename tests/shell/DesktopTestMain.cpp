@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "OperationWindows.h"
 #include "shell/QtTranslations.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     Q_INIT_RESOURCE(lorvane);
     // As the program starts: Qt's own texts in Chinese.
     lorvane::shell::installChineseTranslations(app);
+    lorvane::registerOperationWindows();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

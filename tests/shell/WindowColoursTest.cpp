@@ -73,7 +73,7 @@ TEST_F(DesktopTest, CellColoursAreThoseLibreOfficeRenders) {
             const QModelIndex at = model.index(row - 1, col - 1);
             // A cell stored without a format has format 0 (as the file format and Excel read it);
             // LibreOffice gives it its row's format instead.
-            const sheet::SheetData* data = model.sheet();
+            const sheet::SheetData* data = model.worksheet() ? model.worksheet()->dataOrNull() : nullptr;
             const sheet::Cell* stored = data ? data->find(row, col) : nullptr;
             const sheet::RowData* record = data ? data->row(row) : nullptr;
             if (stored && stored->style == 0 && record && (record->flags & sheet::RowCustomFormat) && record->style != 0) continue;

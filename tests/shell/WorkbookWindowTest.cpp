@@ -269,7 +269,7 @@ TEST_F(WorkbookWindowTest, ScreenUpdatingOffStillLetsGoOfDeletedSheets) {
     book->GetSheets().Item("乙")->Cells(2, 1).SetValue(Variant(std::string("新值")));
     book->GetSheets().Item("甲")->SetName("首");
     book->GetSheets().Item("乙")->Delete();
-    EXPECT_EQ(w->model()->sheet(), nullptr);
+    EXPECT_FALSE(w->model()->view().shown());
     const Tabs left = tabTexts(w);
     EXPECT_EQ(std::count(left.begin(), left.end(), "乙"), 0);
     paint(w);
@@ -333,7 +333,7 @@ TEST_F(WorkbookWindowTest, ClosingTheWorkbookLetsGoOfItsStorage) {
     paint(w);
     book->Close(false);
     ASSERT_FALSE(w.isNull());
-    EXPECT_EQ(w->model()->sheet(), nullptr);
+    EXPECT_FALSE(w->model()->view().shown());
     EXPECT_EQ(w->tabs()->count(), 0);
     paint(w);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

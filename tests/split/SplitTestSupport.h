@@ -12,7 +12,7 @@
 #include "automation/CreateObject.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "split/SplitRequest.h"
 
 namespace lorvane::split::testing {

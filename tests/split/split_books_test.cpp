@@ -37,7 +37,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    runs::RunOutcome run(const SplitRequest& r) { return runSplitIntoBooks(r, *app, *book, (dir / "总表.xlsx").string(), ui); }
+    // As the confirmation window does: the texts planned once, a refusal told before any run.
+    runs::RunOutcome run(const SplitRequest& r) {
+        SplitPlan plan;
+        if (auto refusal = planSplit(r, *book, NameUse::File, plan)) {
+            ui.inform(*refusal);
+            return runs::RunOutcome::refused(*refusal);
+        }
+        return runSplitIntoBooks(plan, *app, *book, (dir / "总表.xlsx").string(), ui);
+    }
 
     std::vector<std::string> filesOut() const {
         std::vector<std::string> out;
@@ -252,7 +260,7 @@ TEST_F(SplitBooks, CommentsGoWithTheirRowsIntoTheKeysWorkbook) {
     LORVANE_SKIP_WITHOUT_OPENPYXL();
     fs::copy_file(fs::path(LORVANE_MESSY_BOOKS) / "花名册.xlsx", dir / "花名册.xlsx");
     book = app->Workbooks().Open((dir / "花名册.xlsx").string());
-    ASSERT_TRUE(runSplitIntoBooks(request("D", "1", "花名册"), *app, *book, (dir / "花名册.xlsx").string(), ui).ok());
+    ASSERT_TRUE(run(request("D", "1", "花名册")).ok());
     const std::string script =
         "import openpyxl,sys,glob\n"
         "for f in sorted(glob.glob(sys.argv[1] + '/*.xlsx')):\n"

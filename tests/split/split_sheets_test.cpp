@@ -18,7 +18,15 @@ const std::string kDone = "拆分完成，运行总时间：0秒！";
 
 class SplitSheets : public testing::SplitFixture {
 protected:
-    runs::RunOutcome run(const SplitRequest& r) { return runSplitIntoSheets(r, *app, *book, ui); }
+    // As the confirmation window does: the texts planned once, a refusal told before any run.
+    runs::RunOutcome run(const SplitRequest& r) {
+        SplitPlan plan;
+        if (auto refusal = planSplit(r, *book, NameUse::Sheet, plan)) {
+            ui.inform(*refusal);
+            return runs::RunOutcome::refused(*refusal);
+        }
+        return runSplitIntoSheets(plan, *app, *book, ui);
+    }
 
     // The run ended in a defined state: notice gone, switches back on, hand-over made.
     void expectSettled() {
@@ -29,13 +37,17 @@ protected:
         EXPECT_TRUE(app->DisplayAlerts());
         EXPECT_TRUE(book->isOpen());
     }
-    // A refused run left the workbook as it was.
+    // A refused split left the workbook as it was, and no run began: the user stays in the window.
     void expectRefused(const runs::RunOutcome& out, const std::vector<std::string>& sheetsBefore) {
         EXPECT_EQ(out.status, runs::RunOutcome::Status::Refused);
         EXPECT_EQ(sheetNames(), sheetsBefore);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, out.message);
-        expectSettled();
+        EXPECT_EQ(ui.noticeShown, 0);
+        EXPECT_EQ(ui.exitsScheduled, 0);
+        EXPECT_TRUE(app->ScreenUpdating());
+        EXPECT_TRUE(app->DisplayAlerts());
+        EXPECT_TRUE(book->isOpen());
     }
 };
 

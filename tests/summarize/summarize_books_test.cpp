@@ -13,7 +13,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "runs/FolderListing.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "spreadsheet/LegacyXls.h"
 #include "summarize/SummarizeBooks.h"
 #include "support/MergeChecks.h"
@@ -70,6 +70,16 @@ protected:
         return r;
     }
     std::string chosen() const { return (dir / "in" / "甲.xlsx").string(); }
+    // As the window does: the texts checked once, a refusal told before any run.
+    runs::RunOutcome run(const SummarizeBooksRequest& r, const std::string& chosenPath, runs::UiService& to,
+                         const std::function<void(const std::string&)>& open) {
+        SummarizeBooksSettings s;
+        if (auto refusal = checkSummarizeBooks(r, 0, s)) {
+            to.inform(*refusal);
+            return runs::RunOutcome::refused(*refusal);
+        }
+        return runSummarizeBooks(s, *app, chosenPath, to, open);
+    }
 };
 
 // Three workbooks of 4, 0 and 6 rows: one title row and 10 data rows in listing order, the
@@ -81,7 +91,7 @@ TEST_F(SummarizeBooks, RowsOfEveryWorkbookInListingOrder) {
     ui.fileChoices = {(dir / "汇总结果").string()};
     ui.answers = {runs::Answer::Yes};
     std::string opened;
-    runs::RunOutcome out = runSummarizeBooks(request(), *app, chosen(), ui, [&](const std::string& p) { opened = p; });
+    runs::RunOutcome out = run(request(), chosen(), ui, [&](const std::string& p) { opened = p; });
     ASSERT_TRUE(out.ok()) << out.message;
     ASSERT_EQ(out.made.size(), 1u);
     EXPECT_EQ(out.made[0], (dir / "汇总结果.xlsx").string());
@@ -120,7 +130,7 @@ TEST_F(SummarizeBooks, MergedAreasStayOverTheRowsTheyCameWith) {
     book("2部", 3, true, true);
     ui.fileChoices = {(dir / "汇总结果").string()};
     ui.answers = {runs::Answer::No};
-    runs::RunOutcome out = runSummarizeBooks(request(), *app, (dir / "in" / "1部.xlsx").string(), ui, [](const std::string&) {});
+    runs::RunOutcome out = run(request(), (dir / "in" / "1部.xlsx").string(), ui, [](const std::string&) {});
     ASSERT_TRUE(out.ok()) << out.message;
     ASSERT_EQ(out.made.size(), 1u);
     EXPECT_TRUE(lorvane::testing::mergesDoNotOverlap(out.made[0]));
@@ -135,7 +145,7 @@ TEST_F(SummarizeBooks, MergedAreasStayOverTheRowsTheyCameWith) {
 TEST_F(SummarizeBooks, CancellingTheSaveWritesNothing) {
     book("甲", 2);
     ui.fileChoices = {""};
-    runs::RunOutcome out = runSummarizeBooks(request(), *app, chosen(), ui, {});
+    runs::RunOutcome out = run(request(), chosen(), ui, {});
     EXPECT_TRUE(out.ok());
     EXPECT_TRUE(out.made.empty());
     EXPECT_EQ(app->Workbooks().Count(), 0);
@@ -152,7 +162,7 @@ TEST_F(SummarizeBooks, AFileThatFailsEndsTheRunNamingIt) {
         b->SaveAs((dir / "in" / "单表.xlsx").string(), xlOpenXMLWorkbook);
         b->Close(false);
     }
-    runs::RunOutcome out = runSummarizeBooks(request(), *app, chosen(), ui, {});
+    runs::RunOutcome out = run(request(), chosen(), ui, {});
     EXPECT_EQ(out.status, runs::RunOutcome::Status::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("单表.xlsx"), std::string::npos) << ui.messages[0].text;
@@ -163,7 +173,7 @@ TEST_F(SummarizeBooks, AFileThatFailsEndsTheRunNamingIt) {
     fs::remove(dir / "in" / "单表.xlsx");
     std::ofstream(dir / "in" / "坏.xlsx") << "not a workbook";
     ui.messages.clear();
-    out = runSummarizeBooks(request(), *app, chosen(), ui, {});
+    out = run(request(), chosen(), ui, {});
     EXPECT_EQ(out.status, runs::RunOutcome::Status::Failed);
     EXPECT_NE(ui.messages[0].text.find("坏.xlsx"), std::string::npos) << ui.messages[0].text;
     EXPECT_EQ(app->Workbooks().Count(), 0);
@@ -182,7 +192,7 @@ TEST_F(SummarizeBooks, RefusalsBeforeAnyWork) {
         ui.messages.clear();
         SummarizeBooksRequest r = request(c.sheet);
         r.titleRows = c.titleRows;
-        runs::RunOutcome out = runSummarizeBooks(r, *app, chosen(), ui, {});
+        runs::RunOutcome out = run(r, chosen(), ui, {});
         EXPECT_EQ(out.status, runs::RunOutcome::Status::Refused);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_NE(ui.messages[0].text.find(c.says), std::string::npos) << ui.messages[0].text;
@@ -225,7 +235,7 @@ TEST_F(SummarizeBooks, CsvAndOdsFilesAreWorkbooksOfTheFolder) {
     r.footerRows = "0";
     ui.fileChoices = {(dir / "结果").string()};
     ui.answers = {runs::Answer::No};
-    runs::RunOutcome out = runSummarizeBooks(r, *app, chosen(), ui, {});
+    runs::RunOutcome out = run(r, chosen(), ui, {});
     ASSERT_TRUE(out.ok()) << out.message;
     ASSERT_EQ(out.made.size(), 1u);
     EXPECT_EQ(out.made[0], (dir / "结果.xlsx").string());
@@ -254,7 +264,7 @@ TEST_F(SummarizeBooks, ProgressNamesTheFilesAndAStopWritesNothing) {
     ui.stepMs = 1000;  // every progress update is due
     ui.fileChoices = {(dir / "结果").string()};
     ui.answers = {runs::Answer::No};
-    ASSERT_TRUE(runSummarizeBooks(request(), *app, chosen(), ui, {}).ok());
+    ASSERT_TRUE(run(request(), chosen(), ui, {}).ok());
     ASSERT_GE(ui.progress.size(), 3u);
     EXPECT_EQ(ui.progress[0].rfind("正在读取 1/3：", 0), 0u) << ui.progress[0];
     EXPECT_NE(ui.progress[2].find("3/3"), std::string::npos) << ui.progress[2];
@@ -263,7 +273,7 @@ TEST_F(SummarizeBooks, ProgressNamesTheFilesAndAStopWritesNothing) {
     runs::ScriptedUi stopping;
     stopping.cancelAfter = 1;  // the second file is not read
     stopping.fileChoices = {(dir / "结果").string()};
-    runs::RunOutcome out = runSummarizeBooks(request(), *app, chosen(), stopping, {});
+    runs::RunOutcome out = run(request(), chosen(), stopping, {});
     EXPECT_EQ(out.status, runs::RunOutcome::Status::Cancelled);
     EXPECT_TRUE(out.made.empty());
     EXPECT_EQ(app->Workbooks().Count(), 0);

@@ -10,7 +10,7 @@
 #include "automation/CreateObject.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "summarize/SummarizeSheets.h"
 #include "support/MergeChecks.h"
 
@@ -65,9 +65,15 @@ protected:
         r.keep = "否";
         return r;
     }
+    // As the window does: the texts planned once, a refusal told before any run.
     runs::RunOutcome run(const SummarizeSheetsRequest& r) {
         book->SaveAs(file.string(), xlOpenXMLWorkbook);
-        return runSummarizeSheets(r, *app, *book, ui);
+        SummarizeSheetsPlan plan;
+        if (auto refusal = planSummarizeSheets(r, *book, plan)) {
+            ui.inform(*refusal);
+            return runs::RunOutcome::refused(*refusal);
+        }
+        return runSummarizeSheets(plan, *app, *book, ui);
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -313,7 +319,9 @@ TEST_F(SummarizeSheets, ProgressNamesTheSheetsAndAStopChangesNothing) {
     const auto before = names();
     runs::ScriptedUi stopping;
     stopping.cancelAfter = 1;
-    runs::RunOutcome out = runSummarizeSheets(request(), *app, *book, stopping);
+    SummarizeSheetsPlan plan;
+    ASSERT_FALSE(planSummarizeSheets(request(), *book, plan));
+    runs::RunOutcome out = runSummarizeSheets(plan, *app, *book, stopping);
     EXPECT_EQ(out.status, runs::RunOutcome::Status::Cancelled);
     EXPECT_EQ(names(), before);
     EXPECT_TRUE(book->Saved());

@@ -13,7 +13,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "runs/FolderListing.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/ZipArchive.h"
 #include "summarize/TotalBooks.h"

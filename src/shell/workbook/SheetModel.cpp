@@ -9,12 +9,10 @@
 #include "base/CellAddress.h"
 #include "automation/Conversions.h"
 #include "automation/Variant.h"
-#include "automation/Workbook.h"
-#include "spreadsheet/BookData.h"
 
 namespace lorvane::window {
 
-using sheet::CellKind;
+using Kind = ShownCell::Kind;
 
 // Rows and columns the grid shows beyond the used cells, and at least.
 constexpr int kSpareRows = 50, kSpareColumns = 5, kMinRows = 100, kMinColumns = 26;
@@ -26,19 +24,15 @@ void SheetModel::setSheet(Worksheet* sheet) {
     endResetModel();
 }
 
-const sheet::SheetData* SheetModel::sheet() const { return ws_ ? ws_->dataOrNull() : nullptr; }
-
-const sheet::BookData* SheetModel::book() const { return ws_ && ws_->alive() ? &ws_->Parent()->data() : nullptr; }
-
 void SheetModel::measure(int& rows, int& cols) const {
     int usedRows = 0, usedCols = 0;
     CellRect bounds;
-    const sheet::SheetData* s = sheet();
-    if (s && s->usedBounds(bounds)) {
+    const SheetView v = view();
+    if (v.usedBounds(bounds)) {
         usedRows = bounds.row2;
         usedCols = bounds.col2;
     }
-    for (const auto& m : s ? s->merges : std::vector<CellRect>{}) {
+    for (const auto& m : v.merges()) {
         usedRows = std::max(usedRows, m.row2);
         usedCols = std::max(usedCols, m.col2);
     }
@@ -74,17 +68,17 @@ void SheetModel::resizeTo(int rows, int cols) {
 }
 
 void SheetModel::cellsChanged(const CellRect& area) {
-    const sheet::SheetData* s = sheet();
-    if (!s) return;
+    const SheetView v = view();
+    if (!v.shown()) return;
     // Only rows with a record can hold something, and a row's last cell is its widest: the
     // cost follows the rows of the change, not the size of the sheet.
-    const int lastRow = std::min(area.row2, s->rowCount());
+    const int lastRow = std::min(area.row2, v.recordedRows());
     int widest = 0, deepest = 0;
     for (int r = area.row1; r <= lastRow; ++r) {
-        const auto& cells = s->row(r)->cells;
-        if (cells.empty() || cells.front().col > area.col2) continue;
+        int first = 0, last = 0;
+        if (!v.recordedColumns(r, first, last) || first > area.col2) continue;
         deepest = r;
-        widest = std::max(widest, std::min<int>(cells.back().col, area.col2));
+        widest = std::max(widest, std::min(last, area.col2));
     }
     // Growing by half at least keeps a run writing row after row from growing the grid (and
     // its headers) once a row; remeasure() trims the spare rows again.
@@ -273,32 +267,30 @@ QString formatNumber(double value, const std::string& code, bool date1904) {
     return out;
 }
 
-QString displayText(const sheet::BookData& book, const sheet::Cell& cell, std::uint32_t style) {
+QString displayText(const SheetView& view, const ShownCell& cell) {
     switch (cell.kind) {
-    case CellKind::Blank: return {};
-    case CellKind::Text: return QString::fromStdString(book.strings.at(cell.text));
-    case CellKind::Boolean: return cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case CellKind::Error: return QString::fromUtf8(errorText(static_cast<ErrorValue>(cell.error)).data());
-    case CellKind::Number: return formatNumber(cell.number, book.styles.at(style).numberFormat, book.date1904);
+    case Kind::Blank: return {};
+    case Kind::Text: return QString::fromUtf8(cell.text.data(), static_cast<qsizetype>(cell.text.size()));
+    case Kind::Boolean: return cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Kind::Error: return QString::fromUtf8(errorText(static_cast<ErrorValue>(cell.error)).data());
+    case Kind::Number: return formatNumber(cell.number, view.format(cell.style).numberFormat, view.date1904());
     }
     return {};
 }
 
 QVariant SheetModel::data(const QModelIndex& index, int role) const {
-    const sheet::SheetData* s = sheet();
-    const sheet::BookData* book = this->book();
-    if (!s || !book || !index.isValid()) return {};
-    const int r = index.row() + 1, c = index.column() + 1;
-    const sheet::Cell* cell = s->find(r, c);
-    const std::uint32_t style = cell ? cell->style : s->styleAt(r, c);
+    const SheetView v = view();
+    if (!v.shown() || !index.isValid()) return {};
+    const ShownCell cell = v.cell(index.row() + 1, index.column() + 1);
+    const std::uint32_t style = cell.style;
     switch (role) {
     case Qt::DisplayRole:
-        return cell ? displayText(*book, *cell, style) : QVariant();
+        return cell.recorded ? displayText(v, cell) : QVariant();
     case StyleRole:
         return style;
     case Qt::FontRole: {
         if (style == 0) return {};
-        const auto& f = book->styles.at(style).font;
+        const auto& f = v.format(style).font;
         QFont font(QString::fromStdString(f.name));
         // The grid's fonts are a little smaller than the sheet's, as the CJK fallback fonts run wide.
         font.setPointSizeF((f.size > 0 ? f.size : 11.0) * 0.82);
@@ -309,30 +301,30 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         return font;
     }
     case Qt::ForegroundRole: {
-        QColor color = toQColor(book->styles.at(style).font.color, book->theme);
+        QColor color = toQColor(v.format(style).font.color, v.theme());
         return color.isValid() ? QVariant(QBrush(color)) : QVariant();
     }
     case Qt::BackgroundRole: {
-        const auto& fill = book->styles.at(style).fill;
+        const auto& fill = v.format(style).fill;
         if (fill.pattern == "none" || fill.pattern.empty()) return {};
-        QColor color = toQColor(fill.pattern == "solid" ? fill.fg : fill.bg, book->theme);
-        if (!color.isValid()) color = toQColor(fill.fg, book->theme);
+        QColor color = toQColor(fill.pattern == "solid" ? fill.fg : fill.bg, v.theme());
+        if (!color.isValid()) color = toQColor(fill.fg, v.theme());
         return color.isValid() ? QVariant(QBrush(color)) : QVariant();
     }
     case Qt::TextAlignmentRole: {
-        const auto& a = book->styles.at(style).alignment;
+        const auto& a = v.format(style).alignment;
         int h = Qt::AlignLeft;
         if (a.horizontal == "center" || a.horizontal == "centerContinuous") h = Qt::AlignHCenter;
         else if (a.horizontal == "right") h = Qt::AlignRight;
         else if (a.horizontal == "justify" || a.horizontal == "distributed") h = Qt::AlignJustify;
         else if (a.horizontal.empty() || a.horizontal == "general")
-            h = cell && (cell->kind == CellKind::Number) ? Qt::AlignRight
-                : cell && (cell->kind == CellKind::Boolean || cell->kind == CellKind::Error) ? Qt::AlignHCenter
-                                                                                            : Qt::AlignLeft;
-        int v = Qt::AlignBottom;
-        if (a.vertical == "center") v = Qt::AlignVCenter;
-        else if (a.vertical == "top") v = Qt::AlignTop;
-        return h | v;
+            h = cell.kind == Kind::Number                                  ? Qt::AlignRight
+                : cell.kind == Kind::Boolean || cell.kind == Kind::Error ? Qt::AlignHCenter
+                                                                         : Qt::AlignLeft;
+        int vertical = Qt::AlignBottom;
+        if (a.vertical == "center") vertical = Qt::AlignVCenter;
+        else if (a.vertical == "top") vertical = Qt::AlignTop;
+        return h | vertical;
     }
     default:
         return {};

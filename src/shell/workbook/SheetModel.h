@@ -6,18 +6,12 @@
 #include <QColor>
 #include <string>
 
+#include "automation/SheetView.h"
 #include "base/CellAddress.h"
 
 namespace lorvane {
 class Worksheet;
 }
-namespace lorvane::sheet {
-struct BookData;
-class SheetData;
-struct Cell;
-struct Color;
-struct ThemeColors;
-}  // namespace lorvane::sheet
 
 namespace lorvane::window {
 
@@ -32,9 +26,8 @@ public:
     // Shows `sheet` (null: an empty grid), measured afresh.
     void setSheet(Worksheet* sheet);
     Worksheet* worksheet() const { return ws_; }
-    // The shown sheet's storage and its workbook's; null when none is shown or it is gone.
-    const sheet::BookData* book() const;
-    const sheet::SheetData* sheet() const;
+    // What the shown sheet shows; an empty view when none is shown or it is gone.
+    SheetView view() const { return SheetView(ws_); }
     // Measures the sheet again: rows and columns come and go at the ends of the grid.
     void remeasure();
     // Cells within `area` (1-based) changed: the grid grows at once to reach those that now
@@ -55,7 +48,7 @@ private:
 
 // The text a cell shows: numbers through their number format (dates as dates, General as
 // the spreadsheet's General), texts as they are, booleans and errors as their literals.
-QString displayText(const sheet::BookData& book, const sheet::Cell& cell, std::uint32_t style);
+QString displayText(const SheetView& view, const ShownCell& cell);
 // A number through a number format code.
 QString formatNumber(double value, const std::string& code, bool date1904 = false);
 // A colour of the file format (RGB, theme of the workbook, or palette) as shown, tint applied;

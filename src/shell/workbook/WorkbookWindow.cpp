@@ -23,7 +23,6 @@
 #include "shell/FileDialog.h"
 #include "shell/Form.h"
 #include "shell/RunServices.h"
-#include "spreadsheet/BookData.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "shell/workbook/SheetModel.h"
 
@@ -96,15 +95,15 @@ private:
         p->restore();
     }
     void paintBorders(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-        const sheet::BookData* book = model_->book();
-        if (!book) return;
+        const SheetView view = model_->view();
+        if (!view.shown()) return;
         const auto style = index.data(SheetModel::StyleRole).toUInt();
         if (style == 0) return;
-        const auto& b = book->styles.at(style).border;
+        const auto& b = view.format(style).border;
         const QRect r = option.rect;
         auto edge = [&](const sheet::BorderEdge& e, QPoint a, QPoint z) {
             if (e.style.empty() || e.style == "none") return;
-            QColor c = toQColor(e.color, book->theme);
+            QColor c = toQColor(e.color, view.theme());
             QPen pen(c.isValid() ? c : QColor(Qt::black));
             pen.setWidth(e.style == "medium" || e.style.starts_with("medium") ? 2 : e.style == "thick" ? 3 : 1);
             if (e.style == "dashed" || e.style == "mediumDashed") pen.setStyle(Qt::DashLine);
@@ -189,7 +188,7 @@ void WorkbookWindow::tabChosen(int i) {
     }
     showSheet(chosen);
     // The user's choice of tab is the workbook's active sheet.
-    book_->data().activeSheet = chosen->Index() - 1;
+    book_->rememberActiveSheet(*chosen);
 }
 
 void WorkbookWindow::updateTitle() {
@@ -212,10 +211,10 @@ bool WorkbookWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WorkbookWindow::goToLastUsedCell() {
-    const sheet::SheetData* s = model_->sheet();
-    if (!s) return;
+    const SheetView view = model_->view();
+    if (!view.shown()) return;
     CellRect used;
-    if (!s->usedBounds(used)) used = CellRect{1, 1, 1, 1};
+    if (!view.usedBounds(used)) used = CellRect{1, 1, 1, 1};
     const QModelIndex last = model_->index(used.row2 - 1, used.col2 - 1);
     if (!last.isValid()) return;
     grid_->setCurrentIndex(last);
@@ -232,10 +231,10 @@ void WorkbookWindow::clearTabs() {
 void WorkbookWindow::rebuildTabs() {
     clearTabs();
     rebuilding_ = true;
-    for (const auto& s : book_->data().sheets) {
-        if (s->visibility != sheet::SheetData::Visibility::Visible) continue;
-        tabSheets_.push_back(book_->facadeFor(s.get()));
-        tabs_->addTab(QString::fromStdString(s->name));
+    for (Worksheet* ws : book_->Worksheets().all()) {
+        if (!ws->Visible()) continue;
+        tabSheets_.push_back(ws);
+        tabs_->addTab(QString::fromStdString(ws->Name()));
     }
     rebuilding_ = false;
     selectTabOf(model_->worksheet());
@@ -281,39 +280,37 @@ void WorkbookWindow::display(Worksheet* sheet) {
 }
 
 void WorkbookWindow::applyGeometry() {
-    const sheet::SheetData* s = model_->sheet();
+    const SheetView view = model_->view();
     grid_->clearSpans();
-    if (!s) return;
+    if (!view.shown()) return;
     auto* h = grid_->horizontalHeader();
     auto* v = grid_->verticalHeader();
-    h->setDefaultSectionSize(columnPixels(s->defaultColumnWidth));
-    v->setDefaultSectionSize(rowPixels(s->defaultRowHeight));
+    h->setDefaultSectionSize(columnPixels(view.defaultColumnWidth()));
+    v->setDefaultSectionSize(rowPixels(view.defaultRowHeight()));
     const int cols = model_->columnCount();
-    for (int c = 1; c <= std::min(cols, s->columnRecordCount()); ++c) {
-        const auto* col = s->column(c);
-        if (col->hidden) h->hideSection(c - 1);
-        else if (col->width >= 0) h->resizeSection(c - 1, columnPixels(col->width));
+    for (int c = 1; c <= std::min(cols, view.recordedColumnCount()); ++c) {
+        if (view.columnHidden(c)) h->hideSection(c - 1);
+        else if (view.columnWidth(c) >= 0) h->resizeSection(c - 1, columnPixels(view.columnWidth(c)));
     }
     // Rows with their own height (a sheet of a million default rows costs nothing here).
     int custom = 0;
-    for (int r = 1; r <= std::min(s->rowCount(), model_->rowCount()) && custom < 20000; ++r) {
-        const auto* row = s->row(r);
-        if (row->flags & sheet::RowHidden) {
+    for (int r = 1; r <= std::min(view.recordedRows(), model_->rowCount()) && custom < 20000; ++r) {
+        if (view.rowHidden(r)) {
             v->hideSection(r - 1);
             ++custom;
-        } else if (row->height > 0) {
-            v->resizeSection(r - 1, rowPixels(row->height));
+        } else if (view.rowHeight(r) > 0) {
+            v->resizeSection(r - 1, rowPixels(view.rowHeight(r)));
             ++custom;
         }
     }
-    for (const auto& m : s->merges)
+    for (const auto& m : view.merges())
         if (m.rows() > 1 || m.cols() > 1) grid_->setSpan(m.row1 - 1, m.col1 - 1, m.rows(), m.cols());
 }
 
 void WorkbookWindow::showCurrentCell() {
-    const sheet::SheetData* s = model_->sheet();
-    if (!s) return;
-    QModelIndex i = model_->index(std::max(0, s->activeRow - 1), std::max(0, s->activeColumn - 1));
+    const SheetView view = model_->view();
+    if (!view.shown()) return;
+    QModelIndex i = model_->index(std::max(0, view.activeRow() - 1), std::max(0, view.activeColumn() - 1));
     if (!i.isValid()) return;
     grid_->setCurrentIndex(i);
     grid_->scrollTo(i);
@@ -334,9 +331,9 @@ void WorkbookWindow::sheetAdded(Worksheet* sheet) {
     if (!sheet->Visible()) return;
     // Its tab goes after the tabs of the visible sheets before it.
     int at = 0;
-    for (const auto& s : book_->data().sheets) {
-        if (s.get() == sheet->dataOrNull()) break;
-        if (s->visibility == sheet::SheetData::Visibility::Visible) ++at;
+    for (Worksheet* ws : book_->Worksheets().all()) {
+        if (ws == sheet) break;
+        if (ws->Visible()) ++at;
     }
     rebuilding_ = true;
     tabSheets_.insert(tabSheets_.begin() + at, sheet);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <cstdio>
 
+#include "OperationWindows.h"
 #include "automation/Application.h"
 #include "automation/Conversions.h"
 #include "compare/CompareWindows.h"
@@ -15,7 +16,7 @@
 #include "shell/MainWindow.h"
 #include "shell/ProcessEnd.h"
 #include "shell/WindowKit.h"
-#include "runs/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "shell/Session.h"
 #include "split/SplitConfirmWindow.h"
 #include "split/SplitOptionsWindow.h"
@@ -39,9 +40,16 @@ void save(QWidget* w, const char* file) {
 }
 
 template <class T>
-void shoot(Session& s, const char* file, std::optional<ExampleKind> example = std::nullopt) {
+void shoot(Session& s, const char* file, bool example = false) {
     T* w = s.load<T>();
-    if (example) fillExample(*w, *example);
+    if constexpr (requires { w->fillExample(); })
+        if (example) w->fillExample();
+    save(w, file);
+    delete w;
+}
+
+void shootExample(Session& s, const char* name, const char* file) {
+    auto* w = new ExampleWindow(name, s);
     save(w, file);
     delete w;
 }
@@ -82,6 +90,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(lorvane);
+    registerOperationWindows();
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(outDir);
 
@@ -99,12 +108,12 @@ int main(int argc, char** argv) {
     main->fireMouseMove(main->control("jiaocheng"));
     save(main, "main-tutorial.png");
 
-    shoot<summarize::SummarizeSheetsWindow>(session, "summarize-sheets.png", ExampleKind::Summarize);
+    shoot<summarize::SummarizeSheetsWindow>(session, "summarize-sheets.png", true);
     shoot<summarize::SummarizeChooserWindow>(session, "summarize-chooser.png");
-    shoot<summarize::SummarizeBooksWindow>(session, "summarize-books.png", ExampleKind::SummarizeBooks);
-    shoot<summarize::TotalsWindow>(session, "totals.png", ExampleKind::Totals);
-    shoot<split::SplitSheetsOptionsWindow>(session, "split-sheets.png", ExampleKind::Split);
-    shoot<split::SplitBooksOptionsWindow>(session, "split-books.png", ExampleKind::SplitBooks);
+    shoot<summarize::SummarizeBooksWindow>(session, "summarize-books.png", true);
+    shoot<summarize::TotalsWindow>(session, "totals.png", true);
+    shoot<split::SplitSheetsOptionsWindow>(session, "split-sheets.png", true);
+    shoot<split::SplitBooksOptionsWindow>(session, "split-books.png", true);
     {
         auto* c = session.load<split::SplitSheetsConfirmWindow>();
         c->setSheetName("总表");
@@ -137,8 +146,8 @@ int main(int argc, char** argv) {
     }
     shoot<extract::ExtractMethodWindow>(session, "extract-method.png");
     shoot<compare::CompareChooserWindow>(session, "compare-chooser.png");
-    shoot<compare::CompareWindow>(session, "compare.png", ExampleKind::Compare);
-    shoot<compare::FillWindow>(session, "fill.png", ExampleKind::Fill);
+    shoot<compare::CompareWindow>(session, "compare.png", true);
+    shoot<compare::FillWindow>(session, "fill.png", true);
     shoot<SplashWindow>(session, "splash.png");
     {
         auto* notice = session.load<RunningNoticeWindow>();
@@ -148,11 +157,11 @@ int main(int argc, char** argv) {
     }
     shoot<WelcomeWindow>(session, "welcome.png");
     shoot<PopupWindow>(session, "popup.png");
-    shoot<FillExampleWindow>(session, "example-summarize.png");
-    shoot<TotalsExampleWindow>(session, "example-totals.png");
-    shoot<SplitExampleWindow>(session, "example-split.png");
-    shoot<CompareExampleWindow>(session, "example-compare.png");
-    shoot<FillLookupExampleWindow>(session, "example-fill.png");
+    shootExample(session, "填写例子", "example-summarize.png");
+    shootExample(session, "合计填写例子", "example-totals.png");
+    shootExample(session, "拆分填写例子", "example-split.png");
+    shootExample(session, "对比例子", "example-compare.png");
+    shootExample(session, "调用例子", "example-fill.png");
 
     auto engine = std::make_shared<Application>();
     engine->setObserver(&books);
