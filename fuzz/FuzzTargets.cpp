@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-// AutomationError and the cell addresses come with the file layer's headers.
+// EngineError and the cell addresses come with the file layer's headers.
 #include "spreadsheet/BadFileChecks.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/WorkbookFile.h"
@@ -168,7 +168,7 @@ Outcome readWriteReadBack(const std::string& path) {
     std::unique_ptr<BookData> book;
     try {
         book = sheet::readWorkbookFile(path);
-    } catch (const AutomationError&) {
+    } catch (const sheet::EngineError&) {
         return Outcome::Rejected;
     }
     if (!book) throw Finding("readWorkbookFile returned no workbook and no error");
@@ -177,13 +177,13 @@ Outcome readWriteReadBack(const std::string& path) {
     fs::remove(copy, ec);
     try {
         sheet::writeWorkbookFile(*book, copy, sheet::FileFormat::Xlsx);
-    } catch (const AutomationError& e) {
+    } catch (const sheet::EngineError& e) {
         throw Finding("a workbook that opened cannot be saved: " + e.description());
     }
     std::unique_ptr<BookData> back;
     try {
         back = sheet::readWorkbookFile(copy);
-    } catch (const AutomationError& e) {
+    } catch (const sheet::EngineError& e) {
         throw Finding("the saved copy does not open: " + e.description());
     }
     checkSameContent(*book, *back);
@@ -285,7 +285,7 @@ Outcome runPackage(std::string_view bytes) {
     sheet::FileKind kind = sheet::FileKind::Unknown;
     try {
         kind = sheet::sniffFile(path, "input.xlsx");
-    } catch (const AutomationError&) {
+    } catch (const sheet::EngineError&) {
         return Outcome::Rejected;
     }
     if (kind == sheet::FileKind::Compound || kind == sheet::FileKind::BareBiff) return Outcome::Skipped;

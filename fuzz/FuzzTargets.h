@@ -4,7 +4,7 @@
 // tests/fuzz replays the inputs that once failed.
 //
 // Every target reads a workbook from the input, writes what it read to a second file and reads
-// that back. An AutomationError while reading the input is the expected answer to a bad file;
+// that back. An EngineError while reading the input is the expected answer to a bad file;
 // anything else is a fault: another exception, a crash or sanitizer report, a hang, a workbook
 // that opened but could not be saved, or a saved copy that does not read back as what was read.
 #include <cstddef>
@@ -16,7 +16,7 @@
 namespace lorvane::fuzz {
 
 enum class Outcome {
-    Rejected,      // the reader refused the input with an AutomationError
+    Rejected,      // the reader refused the input with an EngineError
     RoundTripped,  // read, written and read back as it was read
     Skipped,       // a legacy .xls container: that goes to LibreOffice, not to this engine
 };

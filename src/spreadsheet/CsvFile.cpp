@@ -8,7 +8,7 @@
 #include <fstream>
 #include <new>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/SheetNameRules.h"
 #include "base/Utf8.h"
 #include "spreadsheet/ZipArchive.h"
@@ -137,14 +137,14 @@ char csvSeparator(std::string_view text) {
 std::unique_ptr<BookData> readCsvFile(const std::string& path, const std::string& displayName) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (ec) throw AutomationError(errc::kFileNotFound, "找不到文件“" + displayName + "”。");
+    if (ec) throw EngineError(Failure::FileNotFound, "找不到文件“" + displayName + "”。");
     if (size > InflateLimits::forThisProcess().total)
-        throw AutomationError(errc::kBadFile, "文件“" + displayName + "”太大，内存不足，无法打开。");
+        throw EngineError(Failure::BadFile, "文件“" + displayName + "”太大，内存不足，无法打开。");
     std::string bytes(static_cast<std::size_t>(size), '\0');
     {
         std::ifstream in(path, std::ios::binary);
         if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            throw AutomationError(errc::kPermission, "无法读取文件“" + displayName + "”。");
+            throw EngineError(Failure::NoPermission, "无法读取文件“" + displayName + "”。");
     }
     std::string text = csvTextAsUtf8(std::move(bytes));
     const char sep = csvSeparator(text);
@@ -158,10 +158,10 @@ std::unique_ptr<BookData> readCsvFile(const std::string& path, const std::string
     bool wasQuoted = false;
     auto put = [&] {
         if (col > kMaxColumns)
-            throw AutomationError(errc::kBadFile, "文件“" + displayName + "”第 " + std::to_string(row) + " 行超过 16384 列，无法打开。");
+            throw EngineError(Failure::BadFile, "文件“" + displayName + "”第 " + std::to_string(row) + " 行超过 16384 列，无法打开。");
         if (!field.empty()) {
             if (row > kMaxRows)
-                throw AutomationError(errc::kBadFile, "文件“" + displayName + "”超过 1048576 行，无法作为工作表打开。");
+                throw EngineError(Failure::BadFile, "文件“" + displayName + "”超过 1048576 行，无法作为工作表打开。");
             Cell& c = s.appendCell(row, col);
             double v;
             if (numberOf(field, v)) {  // quoted or not, as spreadsheet programs read CSV

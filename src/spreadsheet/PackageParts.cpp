@@ -2,7 +2,7 @@
 #include <array>
 #include <charconv>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "spreadsheet/Package.h"
 
 namespace lorvane::sheet {
@@ -79,7 +79,7 @@ RelsByPart parseRawRelationships(const std::unordered_map<std::string, std::stri
         std::string source = name.substr(0, pos) + name.substr(pos + 6, name.size() - pos - 6 - 5);
         try {
             out[source] = parseRelationships(data, name);
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
             // A damaged relationships part of an unmodelled part is kept as it is.
         }
     }

@@ -6,7 +6,7 @@
 #include <set>
 #include <tuple>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "spreadsheet/CopiedFeatures.h"
 #include "spreadsheet/Package.h"
 
@@ -384,7 +384,7 @@ private:
                     writeXmlNode(out, root);
                     *data = std::move(out);
                 }
-            } catch (const AutomationError&) {
+            } catch (const EngineError&) {
                 keep = false;  // a part we cannot read cannot be moved: it goes
             }
             if (!keep) droppedRels_.insert(rel.id);
@@ -404,7 +404,7 @@ private:
                     writeXmlNode(out, root);
                     it->second = std::move(out);
                 }
-            } catch (const AutomationError&) {
+            } catch (const EngineError&) {
                 keep = false;
             }
             if (keep) {
@@ -544,7 +544,7 @@ private:
             std::string out;
             writeXmlNode(out, root);
             vml = std::move(out);
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
             moveVmlText(vml);
         }
     }
@@ -780,7 +780,7 @@ private:
             std::string out(kXmlDeclaration);
             writeXmlNode(out, root);
             data = std::move(out);
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
             // A chart we cannot read keeps its references; its cached values still show.
         }
     }

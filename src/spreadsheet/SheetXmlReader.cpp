@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/FormulaRefs.h"
 #include "spreadsheet/Package.h"
@@ -182,12 +182,12 @@ protected:
 
 private:
     [[noreturn]] void outOfRange() {
-        throw AutomationError(errc::kBadFile, "工作表“" + sheet_.name + "”中的单元格位置无效或超出了工作表的范围（文件“" +
+        throw EngineError(Failure::BadFile, "工作表“" + sheet_.name + "”中的单元格位置无效或超出了工作表的范围（文件“" +
                                                   ctx_.displayName + "”已损坏）。");
     }
 
     [[noreturn]] void missingSharedString() {
-        throw AutomationError(errc::kBadFile, "工作表“" + sheet_.name + "”第 " + std::to_string(cellRow_) +
+        throw EngineError(Failure::BadFile, "工作表“" + sheet_.name + "”第 " + std::to_string(cellRow_) +
                                                   " 行有单元格引用了不存在的共享文字（文件“" + ctx_.displayName + "”已损坏）。");
     }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "spreadsheet/Package.h"
 
 namespace lorvane::sheet {
@@ -199,7 +199,7 @@ void readStyles(std::string_view xml, const std::string& partName, StyleTable& t
     table.clear();
     auto xfs = listEntries(root.child("cellXfs"), "xf");
     if (xfs.size() > 1000000)
-        throw AutomationError(errc::kBadFile, "部件“" + partName + "”的单元格格式数量异常，文件已损坏。");
+        throw EngineError(Failure::BadFile, "部件“" + partName + "”的单元格格式数量异常，文件已损坏。");
     for (const ListItem& entry : xfs) {
         const XmlNode* n = entry.model;
         CellFormat f;

@@ -6,7 +6,7 @@
 #include <deque>
 #include <unordered_set>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/NameFolding.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/Package.h"
@@ -19,7 +19,7 @@ namespace {
 std::atomic<std::uint64_t> gPackageIds{1};
 
 [[noreturn]] void badFile(const std::string& display, const std::string& why) {
-    throw AutomationError(errc::kBadFile, "文件“" + display + "”不是有效的工作簿或已损坏：" + why);
+    throw EngineError(Failure::BadFile, "文件“" + display + "”不是有效的工作簿或已损坏：" + why);
 }
 
 
@@ -29,7 +29,7 @@ std::string locateWorkbook(ZipReader& zip, BookPackage& pkg, std::vector<Relatio
     if (zip.has("_rels/.rels")) {
         try {
             rootRels = parseRelationships(zip.read("_rels/.rels"), "_rels/.rels");
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
             pkg.rootRelsBroken = true;
         }
     } else {
@@ -166,7 +166,7 @@ std::unique_ptr<BookData> readXlsxPackage(const std::string& path, const std::st
         // A theme that does not parse costs its colours, not the workbook.
         if (zip.has(part)) try {
                 book->theme = readThemeColors(zip.read(part), part);
-            } catch (const AutomationError&) {
+            } catch (const EngineError&) {
             }
     }
     // Sheets parsed later need the shared strings after the archive is closed.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <unordered_set>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/SheetNameRules.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/CopiedFeatures.h"
@@ -201,7 +201,7 @@ std::string defaultContentTypesXmlType(FileFormat f, const BookPackage* pkg) {
 void refuseUnwritableSheetNames(const BookData& book) {
     for (std::size_t i = 0; i < book.sheets.size(); ++i)
         if (std::string problem = sheetNameTextProblem(book.sheets[i]->name); !problem.empty())
-            throw AutomationError(errc::kInvalidCall, "工作簿中第 " + std::to_string(i + 1) + " 个工作表的名称无法写入文件：" + problem);
+            throw EngineError(Failure::InvalidArgument, "工作簿中第 " + std::to_string(i + 1) + " 个工作表的名称无法写入文件：" + problem);
 }
 
 }  // namespace
@@ -213,7 +213,7 @@ std::string buildXlsxPackage(const BookData& book, FileFormat format) {
 }
 
 void writeXlsxPackage(const BookData& book, FileFormat format, const std::function<void(std::string_view)>& sink) {
-    if (book.sheets.empty()) throw AutomationError(errc::kMethodFailed, "工作簿中至少要有一个工作表才能保存。");
+    if (book.sheets.empty()) throw EngineError(Failure::Failed, "工作簿中至少要有一个工作表才能保存。");
     refuseUnwritableSheetNames(book);
     // The shared strings are written anew, so no sheet goes out as the bytes it came in.
     ensureAllSheetsParsed(book);
