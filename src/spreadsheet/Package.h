@@ -48,7 +48,6 @@ struct ContentTypes {
     std::vector<std::pair<std::string, std::string>> overrides;  // part name without "/", content type
     std::string typeOf(std::string_view part) const;
     void setOverride(const std::string& part, const std::string& type);
-    void removeOverride(std::string_view part);
 };
 ContentTypes parseContentTypes(std::string_view xml);
 std::string writeContentTypes(const ContentTypes& ct);

@@ -170,11 +170,6 @@ void ContentTypes::setOverride(const std::string& part, const std::string& type)
     overrides.emplace_back(std::string(p), type);
 }
 
-void ContentTypes::removeOverride(std::string_view part) {
-    part = stripSlash(part);
-    std::erase_if(overrides, [&](const auto& o) { return equalsNoCase(o.first, part); });
-}
-
 ContentTypes parseContentTypes(std::string_view xml) {
     XmlNode root = parseXmlTree(xml, "[Content_Types].xml");
     ContentTypes ct;
