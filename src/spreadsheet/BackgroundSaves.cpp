@@ -12,7 +12,7 @@
 
 #include "spreadsheet/EngineError.h"
 #include "base/SystemErrorText.h"
-#include "spreadsheet/Package.h"
+#include "spreadsheet/XlsxWriter.h"
 #include "spreadsheet/SafeSave.h"
 #include "spreadsheet/WorkbookFile.h"
 

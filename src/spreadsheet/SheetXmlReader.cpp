@@ -7,6 +7,8 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/FormulaRefs.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SharedStringsXml.h"
+#include "spreadsheet/SheetXmlReader.h"
 #include "spreadsheet/SheetXmlScanner.h"
 #include "spreadsheet/WorksheetReading.h"
 #include "spreadsheet/ZipArchive.h"

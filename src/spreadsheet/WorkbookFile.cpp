@@ -12,6 +12,9 @@
 #include "spreadsheet/CsvFile.h"
 #include "spreadsheet/LegacyXls.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SheetXmlReader.h"
+#include "spreadsheet/XlsxReader.h"
+#include "spreadsheet/XlsxWriter.h"
 #include "spreadsheet/SafeSave.h"
 
 namespace lorvane::sheet {

@@ -3,6 +3,8 @@
 #include "spreadsheet/FormulaRefs.h"
 #include "spreadsheet/StringPool.h"
 #include "spreadsheet/WorksheetReading.h"
+#include "spreadsheet/CellValueTexts.h"
+#include "spreadsheet/SharedStringsXml.h"
 
 namespace lorvane::sheet {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "spreadsheet/BookData.h"
-#include "spreadsheet/Package.h"
+#include "spreadsheet/SheetXmlReader.h"
 
 namespace lorvane::sheet {
 

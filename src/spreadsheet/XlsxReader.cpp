@@ -3,13 +3,15 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
-#include <deque>
 #include <unordered_set>
 
 #include "spreadsheet/EngineError.h"
 #include "base/NameFolding.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SharedStringsXml.h"
+#include "spreadsheet/SheetXmlReader.h"
+#include "spreadsheet/XlsxReader.h"
 #include "spreadsheet/ZipArchive.h"
 
 namespace lorvane::sheet {
@@ -105,25 +107,6 @@ void readDefinedNames(const XmlNode& wb, BookData& book) {
 }
 
 }  // namespace
-
-std::set<std::string> reachableParts(const std::vector<Relationship>& rootRels, const RelsByPart& relsByPart) {
-    std::set<std::string> seen;
-    std::deque<std::string> queue;
-    auto visit = [&](const std::string& source, const std::vector<Relationship>& rels) {
-        for (const Relationship& r : rels) {
-            if (r.external) continue;
-            std::string part = resolveTarget(source, r.target);
-            if (!part.empty() && seen.insert(part).second) queue.push_back(part);
-        }
-    };
-    visit("", rootRels);
-    while (!queue.empty()) {
-        std::string part = std::move(queue.front());
-        queue.pop_front();
-        if (auto it = relsByPart.find(part); it != relsByPart.end()) visit(part, it->second);
-    }
-    return seen;
-}
 
 std::unique_ptr<BookData> readXlsxPackage(const std::string& path, const std::string& displayName, FileFormat format,
                                           SheetParsing parsing) {

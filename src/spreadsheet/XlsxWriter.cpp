@@ -10,6 +10,9 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/CopiedFeatures.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SharedStringsXml.h"
+#include "spreadsheet/SheetXmlWriter.h"
+#include "spreadsheet/XlsxWriter.h"
 #include "spreadsheet/ParallelFor.h"
 #include "spreadsheet/ZipArchive.h"
 

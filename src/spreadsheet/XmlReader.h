@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,9 @@
 struct XML_ParserStruct;
 
 namespace lorvane::sheet {
+
+// Receives generated XML piece by piece, in order.
+using XmlSink = std::function<void(std::string_view)>;
 
 // The local part of a prefixed name: "x:c" -> "c". SpreadsheetML is written with and without prefixes.
 inline std::string_view localName(const char* name) {
