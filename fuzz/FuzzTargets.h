@@ -35,6 +35,11 @@ Outcome runPackage(std::string_view bytes);
 Outcome runSheetXml(std::string_view xml);
 Outcome runStylesXml(std::string_view xml);
 Outcome runSharedStringsXml(std::string_view xml);
+// (e) The input is a worksheet part given to the worksheet scanner and to expat: a fault when
+// one accepts what the other refuses, when their events differ, or when their refusals of
+// damage within the root element do.
+// "Rejected" when both refuse it, "RoundTripped" when both accept it alike.
+Outcome runSheetXmlAgainstExpat(std::string_view xml);
 
 // The fixed package with the given parts (the defaults for the parts not fuzzed).
 std::string buildPackage(std::string_view sheetXml, std::string_view stylesXml, std::string_view sharedStringsXml);
@@ -47,5 +52,8 @@ int fuzzPackage(const std::uint8_t* data, std::size_t size);
 int fuzzSheetXml(const std::uint8_t* data, std::size_t size);
 int fuzzStylesXml(const std::uint8_t* data, std::size_t size);
 int fuzzSharedStringsXml(const std::uint8_t* data, std::size_t size);
+int fuzzSheetXmlAgainstExpat(const std::uint8_t* data, std::size_t size);
+// Runs a target; 0 for an expected outcome, a fault is printed and aborts.
+int guarded(Outcome (*run)(std::string_view), const std::uint8_t* data, std::size_t size);
 
 }  // namespace lorvane::fuzz
