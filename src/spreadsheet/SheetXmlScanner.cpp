@@ -434,53 +434,71 @@ XmlScanner::Step XmlScanner::startTag(char*& p, char* end) {
         ++q;
         while (q < end && isSpace(*q)) ++q;
         if (q == end) return Step::More;
-        char quote = *q;
-        if (quote != '"' && quote != '\'') fail(q, kInvalidToken);
-        a.value = ++q;
-        for (;;) {
-            while (q < end && !kAttrStop[static_cast<unsigned char>(*q)]) ++q;
-            if (q == end) return Step::More;
-            auto c = static_cast<unsigned char>(*q);
-            if (c == static_cast<unsigned char>(quote)) break;
-            if (c == '"' || c == '\'') {
-                ++q;
-            } else if (c == '&') {
-                std::uint32_t cp = 0;
-                const char* error = nullptr;
-                int n = reference(q, end, cp, error);
-                if (n < 0) fail(q, error);
-                if (n == 0) return Step::More;
-                a.decode = true;
-                q += n;
-            } else if (c == '\t' || c == '\n' || c == '\r') {
-                a.decode = true;
-                ++q;
-            } else if (c >= 0x80) {
-                std::uint32_t cp = 0;
-                int n = utf8Char(q, end, cp);
-                if (n < 0) fail(q, kInvalidToken);
-                if (n == 0) return Step::More;
-                q += n;
-            } else {
-                fail(q, kInvalidToken);  // '<' or a control character
-            }
-        }
-        a.valueEnd = q++;
+        if (attributeValue(a, q, end) == Step::More) return Step::More;
     }
     // The tag is whole: from here on it is rewritten in place.
+    refuseDuplicateAttributes();
+    decodeAttributes();
+    p = q + 1;
+    openElement(name, nameEnd, selfClose);
+    return Step::Done;
+}
+
+// The quoted value at q; q ends on its closing quote.
+XmlScanner::Step XmlScanner::attributeValue(AttrSpan& a, char*& q, char* end) {
+    const char quote = *q;
+    if (quote != '"' && quote != '\'') fail(q, kInvalidToken);
+    a.value = ++q;
+    for (;;) {
+        while (q < end && !kAttrStop[static_cast<unsigned char>(*q)]) ++q;
+        if (q == end) return Step::More;
+        auto c = static_cast<unsigned char>(*q);
+        if (c == static_cast<unsigned char>(quote)) break;
+        if (c == '"' || c == '\'') {
+            ++q;
+        } else if (c == '&') {
+            std::uint32_t cp = 0;
+            const char* error = nullptr;
+            int n = reference(q, end, cp, error);
+            if (n < 0) fail(q, error);
+            if (n == 0) return Step::More;
+            a.decode = true;
+            q += n;
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            a.decode = true;
+            ++q;
+        } else if (c >= 0x80) {
+            std::uint32_t cp = 0;
+            int n = utf8Char(q, end, cp);
+            if (n < 0) fail(q, kInvalidToken);
+            if (n == 0) return Step::More;
+            q += n;
+        } else {
+            fail(q, kInvalidToken);  // '<' or a control character
+        }
+    }
+    a.valueEnd = q++;
+    return Step::Done;
+}
+
+void XmlScanner::refuseDuplicateAttributes() const {
     auto nameOf = [](const AttrSpan& a) { return std::string_view(a.name, static_cast<std::size_t>(a.nameEnd - a.name)); };
     if (spans_.size() <= 16) {
         for (std::size_t i = 1; i < spans_.size(); ++i)
             for (std::size_t j = 0; j < i; ++j)
                 if (*spans_[i].name == *spans_[j].name && nameOf(spans_[i]) == nameOf(spans_[j]))
                     fail(spans_[i].name, kDuplicate);
-    } else {
-        std::vector<std::string_view> names;
-        for (const AttrSpan& a : spans_) names.push_back(nameOf(a));
-        std::sort(names.begin(), names.end());
-        auto dup = std::adjacent_find(names.begin(), names.end());
-        if (dup != names.end()) fail(dup->data(), kDuplicate);
+        return;
     }
+    std::vector<std::string_view> names;
+    for (const AttrSpan& a : spans_) names.push_back(nameOf(a));
+    std::sort(names.begin(), names.end());
+    auto dup = std::adjacent_find(names.begin(), names.end());
+    if (dup != names.end()) fail(dup->data(), kDuplicate);
+}
+
+// Ends names and values in place, normalised, and lists them for the handler.
+void XmlScanner::decodeAttributes() {
     attrs_.clear();
     for (AttrSpan& a : spans_) {
         *a.nameEnd = 0;
@@ -508,20 +526,21 @@ XmlScanner::Step XmlScanner::startTag(char*& p, char* end) {
         attrs_.push_back(a.value);
     }
     attrs_.push_back(nullptr);
+}
+
+void XmlScanner::openElement(char* name, char* nameEnd, bool selfClose) {
     if (openEnds_.size() >= static_cast<std::size_t>(kMaxDepth)) throw xmlNestingError(partName());
     *nameEnd = 0;
     open_.append(name, static_cast<std::size_t>(nameEnd - name));
     openEnds_.push_back(static_cast<std::uint32_t>(open_.size()));
     rootSeen_ = true;
     textRun_ = 0;
-    p = q + 1;
     onStart(name, attrs_.data());
     if (selfClose) {
         openEnds_.pop_back();
         open_.resize(openEnds_.empty() ? 0 : openEnds_.back());
         onEnd(name);
     }
-    return Step::Done;
 }
 
 XmlScanner::Step XmlScanner::endTag(char*& p, char* end) {

@@ -43,6 +43,10 @@ private:
     Step text(char*& p, char* end, bool final);
     Step markup(char*& p, char* end, bool final);
     Step startTag(char*& p, char* end);
+    Step attributeValue(AttrSpan& a, char*& q, char* end);
+    void refuseDuplicateAttributes() const;
+    void decodeAttributes();
+    void openElement(char* name, char* nameEnd, bool selfClose);
     Step endTag(char*& p, char* end);
     Step comment(char*& p, char* end);
     Step cdata(char*& p, char* end);
