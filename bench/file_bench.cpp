@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/ZipArchive.h"
@@ -52,7 +52,7 @@ void inChild(F&& body) {
     if (pid == 0) {
         try {
             body();
-        } catch (const AutomationError& e) {
+        } catch (const EngineError& e) {
             std::fprintf(stderr, "%s\n", e.description().c_str());
             _exit(1);
         }

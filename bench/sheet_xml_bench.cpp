@@ -13,6 +13,8 @@
 
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SharedStringsXml.h"
+#include "spreadsheet/SheetXmlReader.h"
 #include "spreadsheet/SheetXmlScanner.h"
 #include "spreadsheet/XmlReader.h"
 #include "spreadsheet/ZipArchive.h"

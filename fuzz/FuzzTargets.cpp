@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-// AutomationError and the cell addresses come with the file layer's headers.
+// EngineError and the cell addresses come with the file layer's headers.
 #include "spreadsheet/BadFileChecks.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/WorkbookFile.h"
@@ -168,7 +168,7 @@ Outcome readWriteReadBack(const std::string& path) {
     std::unique_ptr<BookData> book;
     try {
         book = sheet::readWorkbookFile(path);
-    } catch (const AutomationError&) {
+    } catch (const sheet::EngineError&) {
         return Outcome::Rejected;
     }
     if (!book) throw Finding("readWorkbookFile returned no workbook and no error");
@@ -177,13 +177,13 @@ Outcome readWriteReadBack(const std::string& path) {
     fs::remove(copy, ec);
     try {
         sheet::writeWorkbookFile(*book, copy, sheet::FileFormat::Xlsx);
-    } catch (const AutomationError& e) {
+    } catch (const sheet::EngineError& e) {
         throw Finding("a workbook that opened cannot be saved: " + e.description());
     }
     std::unique_ptr<BookData> back;
     try {
         back = sheet::readWorkbookFile(copy);
-    } catch (const AutomationError& e) {
+    } catch (const sheet::EngineError& e) {
         throw Finding("the saved copy does not open: " + e.description());
     }
     checkSameContent(*book, *back);
@@ -196,41 +196,6 @@ Outcome runWrapped(std::string_view sheetXml, std::string_view stylesXml, std::s
     return readWriteReadBack(path);
 }
 
-// Texts of findings reported and not fixed yet, from LORVANE_FUZZ_KNOWN ('|'-separated), so
-// that a long run is not spent finding the same fault again.
-bool isKnown(const std::string& message) {
-    static const std::vector<std::string> known = [] {
-        std::vector<std::string> out;
-        const char* env = std::getenv("LORVANE_FUZZ_KNOWN");
-        std::string_view all = env ? env : "";
-        while (!all.empty()) {
-            std::size_t bar = all.find('|');
-            std::string_view one = all.substr(0, bar);
-            if (!one.empty()) out.emplace_back(one);
-            all = bar == std::string_view::npos ? std::string_view() : all.substr(bar + 1);
-        }
-        return out;
-    }();
-    for (const std::string& k : known)
-        if (message.find(k) != std::string::npos) return true;
-    return false;
-}
-
-int guarded(Outcome (*run)(std::string_view), const std::uint8_t* data, std::size_t size) {
-    try {
-        run(std::string_view(reinterpret_cast<const char*>(data), size));
-        return 0;
-    } catch (const Finding& e) {
-        if (isKnown(e.what())) return 0;
-        std::fprintf(stderr, "\n== lorvane fuzz finding: %s\n", e.what());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "\n== lorvane fuzz finding: unexpected exception: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "\n== lorvane fuzz finding: unexpected exception of unknown type\n");
-    }
-    std::fflush(stderr);
-    std::abort();
-}
 
 const std::string_view kContentTypes =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -285,7 +250,7 @@ Outcome runPackage(std::string_view bytes) {
     sheet::FileKind kind = sheet::FileKind::Unknown;
     try {
         kind = sheet::sniffFile(path, "input.xlsx");
-    } catch (const AutomationError&) {
+    } catch (const sheet::EngineError&) {
         return Outcome::Rejected;
     }
     if (kind == sheet::FileKind::Compound || kind == sheet::FileKind::BareBiff) return Outcome::Skipped;
@@ -300,5 +265,45 @@ int fuzzPackage(const std::uint8_t* data, std::size_t size) { return guarded(run
 int fuzzSheetXml(const std::uint8_t* data, std::size_t size) { return guarded(runSheetXml, data, size); }
 int fuzzStylesXml(const std::uint8_t* data, std::size_t size) { return guarded(runStylesXml, data, size); }
 int fuzzSharedStringsXml(const std::uint8_t* data, std::size_t size) { return guarded(runSharedStringsXml, data, size); }
+
+namespace {
+
+// Texts of findings reported and not fixed yet, from LORVANE_FUZZ_KNOWN ('|'-separated), so
+// that a long run is not spent finding the same fault again.
+bool isKnown(const std::string& message) {
+    static const std::vector<std::string> known = [] {
+        std::vector<std::string> out;
+        const char* env = std::getenv("LORVANE_FUZZ_KNOWN");
+        std::string_view all = env ? env : "";
+        while (!all.empty()) {
+            std::size_t bar = all.find('|');
+            std::string_view one = all.substr(0, bar);
+            if (!one.empty()) out.emplace_back(one);
+            all = bar == std::string_view::npos ? std::string_view() : all.substr(bar + 1);
+        }
+        return out;
+    }();
+    for (const std::string& k : known)
+        if (message.find(k) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+int guarded(Outcome (*run)(std::string_view), const std::uint8_t* data, std::size_t size) {
+    try {
+        run(std::string_view(reinterpret_cast<const char*>(data), size));
+        return 0;
+    } catch (const Finding& e) {
+        if (isKnown(e.what())) return 0;
+        std::fprintf(stderr, "\n== lorvane fuzz finding: %s\n", e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "\n== lorvane fuzz finding: unexpected exception: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "\n== lorvane fuzz finding: unexpected exception of unknown type\n");
+    }
+    std::fflush(stderr);
+    std::abort();
+}
 
 }  // namespace lorvane::fuzz

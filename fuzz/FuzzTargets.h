@@ -4,7 +4,7 @@
 // tests/fuzz replays the inputs that once failed.
 //
 // Every target reads a workbook from the input, writes what it read to a second file and reads
-// that back. An AutomationError while reading the input is the expected answer to a bad file;
+// that back. An EngineError while reading the input is the expected answer to a bad file;
 // anything else is a fault: another exception, a crash or sanitizer report, a hang, a workbook
 // that opened but could not be saved, or a saved copy that does not read back as what was read.
 #include <cstddef>
@@ -16,7 +16,7 @@
 namespace lorvane::fuzz {
 
 enum class Outcome {
-    Rejected,      // the reader refused the input with an AutomationError
+    Rejected,      // the reader refused the input with an EngineError
     RoundTripped,  // read, written and read back as it was read
     Skipped,       // a legacy .xls container: that goes to LibreOffice, not to this engine
 };
@@ -35,6 +35,11 @@ Outcome runPackage(std::string_view bytes);
 Outcome runSheetXml(std::string_view xml);
 Outcome runStylesXml(std::string_view xml);
 Outcome runSharedStringsXml(std::string_view xml);
+// (e) The input is a worksheet part given to the worksheet scanner and to expat: a fault when
+// one accepts what the other refuses, when their events differ, or when their refusals of
+// damage within the root element do.
+// "Rejected" when both refuse it, "RoundTripped" when both accept it alike.
+Outcome runSheetXmlAgainstExpat(std::string_view xml);
 
 // The fixed package with the given parts (the defaults for the parts not fuzzed).
 std::string buildPackage(std::string_view sheetXml, std::string_view stylesXml, std::string_view sharedStringsXml);
@@ -47,5 +52,8 @@ int fuzzPackage(const std::uint8_t* data, std::size_t size);
 int fuzzSheetXml(const std::uint8_t* data, std::size_t size);
 int fuzzStylesXml(const std::uint8_t* data, std::size_t size);
 int fuzzSharedStringsXml(const std::uint8_t* data, std::size_t size);
+int fuzzSheetXmlAgainstExpat(const std::uint8_t* data, std::size_t size);
+// Runs a target; 0 for an expected outcome, a fault is printed and aborts.
+int guarded(Outcome (*run)(std::string_view), const std::uint8_t* data, std::size_t size);
 
 }  // namespace lorvane::fuzz

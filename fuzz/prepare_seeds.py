@@ -6,6 +6,7 @@ package:            the zip files themselves (.xlsx, .xlsm, .xltx, damaged zips)
 sheet_xml:          every worksheet part of them (xl/worksheets/*.xml)
 styles_xml:         every styles part (xl/styles.xml)
 shared_strings_xml: every shared-strings part (xl/sharedStrings.xml)
+sheet_xml_expat:    the worksheet parts again, for the scanner against expat
 
 Parts go up to --max-part bytes; identical seeds are kept once. Writes <work>/<target>/seeds/.
 """
@@ -21,6 +22,7 @@ PART_PATTERNS = {
     "sheet_xml": re.compile(r"(^|/)worksheets/[^/]+\.xml$", re.I),
     "styles_xml": re.compile(r"(^|/)styles\.xml$", re.I),
     "shared_strings_xml": re.compile(r"(^|/)sharedstrings\.xml$", re.I),
+    "sheet_xml_expat": re.compile(r"(^|/)worksheets/[^/]+\.xml$", re.I),
 }
 
 

@@ -21,7 +21,7 @@ work="$build_dir/work"
 corpus="${FUZZ_CORPUS:-$here/../shared/corpus}"
 timeout="${FUZZ_TIMEOUT:-10}"
 rss="${FUZZ_RSS_MB:-2048}"
-read -r -a targets <<<"${FUZZ_TARGETS:-package sheet_xml styles_xml shared_strings_xml}"
+read -r -a targets <<<"${FUZZ_TARGETS:-package sheet_xml styles_xml shared_strings_xml sheet_xml_expat}"
 
 if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ]; then
   echo "usage: $0 [MINUTES]" >&2

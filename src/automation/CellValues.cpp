@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "automation/Conversions.h"
+#include "automation/EngineErrors.h"
 #include "spreadsheet/FormulaRefs.h"
 #include "spreadsheet/SheetStructure.h"
 
@@ -121,7 +122,8 @@ void writeCell(sheet::BookData& book, sheet::SheetData& sheet, int row, int col,
 }
 
 void shiftFormulas(sheet::BookData& book, sheet::SheetData& changed, bool rows, int at, int count) {
-    sheet::shiftSheetStructure(book, changed, rows ? sheet::StructureEdit::rows(at, count) : sheet::StructureEdit::columns(at, count));
+    const auto edit = rows ? sheet::StructureEdit::rows(at, count) : sheet::StructureEdit::columns(at, count);
+    engineCall([&] { sheet::shiftSheetStructure(book, changed, edit); });
 }
 
 }  // namespace lorvane

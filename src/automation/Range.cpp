@@ -6,6 +6,7 @@
 
 #include "automation/Application.h"
 #include "base/AutomationError.h"
+#include "automation/EngineErrors.h"
 #include "automation/CellValues.h"
 #include "automation/Constants.h"
 #include "automation/Conversions.h"
@@ -286,8 +287,9 @@ void Range::Delete(int shift) const {
     } else {
         bool up = shift == xlShiftUp || (shift != xlShiftToLeft && rect_.cols() >= rect_.rows());
         if (up) s.deleteCellsShiftUp(rect_); else s.deleteCellsShiftLeft(rect_);
-        sheet::shiftSheetStructure(book, s, up ? sheet::StructureEdit{sheet::Axis::Rows, rect_.row1, -rect_.rows(), rect_.col1, rect_.col2}
-                                               : sheet::StructureEdit{sheet::Axis::Columns, rect_.col1, -rect_.cols(), rect_.row1, rect_.row2});
+        const sheet::StructureEdit edit = up ? sheet::StructureEdit{sheet::Axis::Rows, rect_.row1, -rect_.rows(), rect_.col1, rect_.col2}
+                                     : sheet::StructureEdit{sheet::Axis::Columns, rect_.col1, -rect_.cols(), rect_.row1, rect_.row2};
+        engineCall([&] { sheet::shiftSheetStructure(book, s, edit); });
         // Ranges that reach partly into the shifted cells keep their place but not their contents.
         if (!book.formulas.empty()) book.allFormulasStale = book.needsRecalc = true;
     }
@@ -306,8 +308,9 @@ void Range::Insert(int shift) const {
     } else {
         bool down = shift == xlShiftDown || (shift != xlShiftToRight && rect_.cols() >= rect_.rows());
         if (down) s.insertCellsShiftDown(rect_); else s.insertCellsShiftRight(rect_);
-        sheet::shiftSheetStructure(book, s, down ? sheet::StructureEdit{sheet::Axis::Rows, rect_.row1, rect_.rows(), rect_.col1, rect_.col2}
-                                                 : sheet::StructureEdit{sheet::Axis::Columns, rect_.col1, rect_.cols(), rect_.row1, rect_.row2});
+        const sheet::StructureEdit edit = down ? sheet::StructureEdit{sheet::Axis::Rows, rect_.row1, rect_.rows(), rect_.col1, rect_.col2}
+                                       : sheet::StructureEdit{sheet::Axis::Columns, rect_.col1, rect_.cols(), rect_.row1, rect_.row2};
+        engineCall([&] { sheet::shiftSheetStructure(book, s, edit); });
         // Ranges that reach partly into the shifted cells keep their place but not their contents.
         if (!book.formulas.empty()) book.allFormulasStale = book.needsRecalc = true;
     }

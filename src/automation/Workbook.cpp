@@ -5,6 +5,7 @@
 
 #include "automation/Application.h"
 #include "base/AutomationError.h"
+#include "automation/EngineErrors.h"
 #include "automation/Constants.h"
 #include "automation/SheetNames.h"
 #include "spreadsheet/BookData.h"
@@ -227,10 +228,10 @@ void Workbook::Save() {
 
 void Workbook::writeFile(const std::string& path) {
     if (app_->SaveInBackground()) {
-        sheet::saveWorkbookFileInBackground(*data_, path, sheet::formatForPath(path));
+        engineCall([&] { sheet::saveWorkbookFileInBackground(*data_, path, sheet::formatForPath(path)); });
         stampPending_ = true;
     } else {
-        sheet::writeWorkbookFile(*data_, path, sheet::formatForPath(path));
+        engineCall([&] { sheet::writeWorkbookFile(*data_, path, sheet::formatForPath(path)); });
         stamp_ = sheet::stampOf(path);
         stampPending_ = false;
     }
@@ -283,7 +284,7 @@ void Workbook::SaveCopyAs(const std::string& fileName) {
     data();
     if (fileName.empty()) throw AutomationError(errc::kInvalidCall, "保存失败：没有给出文件名。");
     const std::string target = absolutePathOf(fileName);
-    sheet::writeWorkbookFile(*data_, target, sheet::formatForPath(target));
+    engineCall([&] { sheet::writeWorkbookFile(*data_, target, sheet::formatForPath(target)); });
 }
 
 bool Workbook::Close(std::optional<bool> saveChanges) {
@@ -364,7 +365,7 @@ Workbook* Workbooks::OpenInput(const std::string& path) { return open(path, true
 
 Workbook* Workbooks::open(const std::string& path, bool asInput) {
     app_->ensureRunning();
-    if (path.empty()) throw *sheet::unreadableWorkbookPath(path);
+    if (path.empty()) throw automationErrorOf(*sheet::unreadableWorkbookPath(path));
     sheet::waitForBackgroundSaves();  // the file may be one still on its way to the disk
     std::string full = fullPathOf(path);
     for (Workbook* b : all())
@@ -374,8 +375,10 @@ Workbook* Workbooks::open(const std::string& path, bool asInput) {
         }
     std::unique_ptr<sheet::BookData> data;
     const sheet::FileStamp stamp = sheet::stampOf(full);  // before reading: a change while it is read counts too
-    if (asInput && ahead_) data = ahead_->take(full);
-    if (!data) data = sheet::readWorkbookFile(full, asInput ? sheet::SheetParsing::OnFirstUse : sheet::SheetParsing::AllNow);
+    engineCall([&] {
+        if (asInput && ahead_) data = ahead_->take(full);
+        if (!data) data = sheet::readWorkbookFile(full, asInput ? sheet::SheetParsing::OnFirstUse : sheet::SheetParsing::AllNow);
+    });
     auto book = std::make_unique<Workbook>(app_, std::move(data), full);
     book->stamp_ = stamp;
     // Inputs a run only reads are not held; workbooks opened for the user are.

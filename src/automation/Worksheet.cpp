@@ -4,6 +4,7 @@
 
 #include "automation/Application.h"
 #include "base/AutomationError.h"
+#include "automation/EngineErrors.h"
 #include "automation/CellValues.h"
 #include "automation/SheetNames.h"
 #include "spreadsheet/BookData.h"
@@ -17,12 +18,12 @@ namespace lorvane {
 
 sheet::SheetData& Worksheet::data() const {
     if (!data_) throw AutomationError(errc::kObjectGone, "该工作表已被删除或其工作簿已关闭，无法再使用。");
-    if (data_->parsePending) sheet::ensureSheetParsed(book_->data(), *data_);
+    if (data_->parsePending) engineCall([&] { sheet::ensureSheetParsed(book_->data(), *data_); });
     return *data_;
 }
 
 sheet::SheetData* Worksheet::dataOrNull() const {
-    if (data_ && data_->parsePending) sheet::ensureSheetParsed(book_->data(), *data_);
+    if (data_ && data_->parsePending) engineCall([&] { sheet::ensureSheetParsed(book_->data(), *data_); });
     return data_;
 }
 
@@ -37,7 +38,7 @@ void Worksheet::SetName(const std::string& name) {
         throw AutomationError(errc::kMethodFailed, "无法将工作表命名为“" + echoedText(name) + "”：该名称已被同一工作簿中的其他工作表使用（不区分大小写）。");
     // Formulas that name this sheet follow the new name, in sheets not parsed yet too.
     auto& book = book_->data();
-    sheet::ensureAllSheetsParsed(book);
+    engineCall([&] { sheet::ensureAllSheetsParsed(book); });
     for (auto& f : book.formulas) sheet::renameSheetReferences(f, d.name, name);
     for (auto& n : book.names) sheet::renameSheetReferences(n.formula, d.name, name);
     sheet::renameSheetInCharts(book, d.name, name);
@@ -94,7 +95,7 @@ bool Worksheet::Delete() {
     Application* app = book_->Parent();
     if (app->DisplayAlerts() && !app->alerts().confirmDeleteSheet(d.name)) return false;
     // References from other sheets to this one can no longer be resolved.
-    sheet::ensureAllSheetsParsed(book);
+    engineCall([&] { sheet::ensureAllSheetsParsed(book); });
     for (auto& f : book.formulas)
         if (sheet::renameSheetReferences(f, d.name, "")) book.needsRecalc = true;
     for (auto& n : book.names) sheet::renameSheetReferences(n.formula, d.name, "");
@@ -109,7 +110,7 @@ Workbook* Worksheet::Copy() {
     auto target = std::make_unique<sheet::BookData>();
     target->styles.setDefault(book_->data().styles.at(0));
     target->date1904 = book_->data().date1904;
-    target->sheets.push_back(sheet::copySheet(book_->data(), d, *target));
+    target->sheets.push_back(engineCall([&] { return sheet::copySheet(book_->data(), d, *target); }));
     target->sheets.back()->visibility = sheet::SheetData::Visibility::Visible;
     std::string name = "工作簿" + std::to_string(++app->Workbooks().newCounter_);
     Workbook* book = app->Workbooks().adopt(std::make_unique<Workbook>(app, std::move(target), name));
@@ -118,7 +119,7 @@ Workbook* Worksheet::Copy() {
 }
 
 std::unique_ptr<sheet::SheetData> Worksheet::namedCopy(Workbook& targetBook) {
-    auto copy = sheet::copySheet(book_->data(), data(), targetBook.data());
+    auto copy = engineCall([&] { return sheet::copySheet(book_->data(), data(), targetBook.data()); });
     if (targetBook.GetSheets().Find(copy->name)) {
         copy->name = targetBook.nextCopyName(data().name);
         // The charts it carries plot the copy, as they plotted the original.

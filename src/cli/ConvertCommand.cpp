@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/Interruption.h"
 #include "cli/CommandLine.h"
 #include "runs/ConsoleUi.h"
@@ -50,7 +50,7 @@ int runConvertCommand(int argc, char** argv) {
     } catch (const StopRequested&) {
         std::cerr << "已取消转换，没有写入任何文件。\n";
         return kCancelledStatus;
-    } catch (const AutomationError& e) {
+    } catch (const sheet::EngineError& e) {
         std::cerr << e.description() << '\n';
         return 1;
     } catch (const std::bad_alloc&) {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <utility>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/SystemErrorText.h"
-#include "spreadsheet/Package.h"
+#include "spreadsheet/XlsxWriter.h"
 #include "spreadsheet/SafeSave.h"
 #include "spreadsheet/WorkbookFile.h"
 
@@ -38,7 +38,7 @@ public:
             try {
                 worker_ = std::thread(&BackgroundSaver::run, this);
             } catch (const std::system_error& e) {
-                throw AutomationError(errc::kMethodFailed, "无法启动保存文件的线程（" + systemErrorText(e.code()) + "），文件“" +
+                throw EngineError(Failure::Failed, "无法启动保存文件的线程（" + systemErrorText(e.code()) + "），文件“" +
                                                                std::filesystem::path(target).filename().string() + "”没有保存。");
             }
         }
@@ -77,7 +77,7 @@ private:
             std::optional<SaveFailure> failed;
             try {
                 saveFileAtomically(job.target, job.bytes);
-            } catch (const AutomationError& e) {
+            } catch (const EngineError& e) {
                 failed = SaveFailure{job.path, e.description()};
             } catch (const std::exception& e) {
                 failed = SaveFailure{job.path, "无法保存“" + job.path + "”：" + e.what()};
@@ -113,7 +113,7 @@ void saveWorkbookFileInBackground(const BookData& book, const std::string& path,
     try {
         bytes = buildXlsxPackage(book, format);
     } catch (const std::bad_alloc&) {
-        throw AutomationError(errc::kMethodFailed, "内存不足，无法保存“" + std::filesystem::path(path).filename().string() +
+        throw EngineError(Failure::Failed, "内存不足，无法保存“" + std::filesystem::path(path).filename().string() +
                                                        "”。原文件未被改动。");
     }
     saver().add(path, target, std::move(bytes));

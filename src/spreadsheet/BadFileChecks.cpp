@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 
 namespace lorvane::sheet {
 
@@ -48,8 +48,8 @@ FileKind sniffFile(const std::string& path, const std::string& displayName) {
     if (!in) {
         int err = errno;
         if (err == EACCES || err == EPERM)
-            throw AutomationError(errc::kPermission, "没有权限读取文件“" + displayName + "”。");
-        throw AutomationError(errc::kFileNotFound, "找不到文件“" + displayName + "”。");
+            throw EngineError(Failure::NoPermission, "没有权限读取文件“" + displayName + "”。");
+        throw EngineError(Failure::FileNotFound, "找不到文件“" + displayName + "”。");
     }
     unsigned char head[512] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);

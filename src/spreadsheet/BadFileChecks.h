@@ -14,7 +14,7 @@ enum class FileKind {
     Unknown,
 };
 
-// Throws AutomationError when the file cannot be opened at all (missing, no permission).
+// Throws EngineError when the file cannot be opened at all (missing, no permission).
 FileKind sniffFile(const std::string& path, const std::string& displayName);
 
 }  // namespace lorvane::sheet

@@ -4,7 +4,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/NameFolding.h"
 #include "spreadsheet/FormulaRefs.h"
 #include "spreadsheet/SheetData.h"
@@ -358,7 +358,7 @@ struct TableNames {
     void add(const std::string& xml, const std::string& part) {
         try {
             add(parseXmlTree(xml, part));
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
         }
     }
 };
@@ -400,7 +400,7 @@ void carryTables(const SheetData& source, const BookData& fromBook, const BookDa
         XmlNode root;
         try {
             root = parseXmlTree(xml, "table");
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
             continue;  // a table we cannot read stays with the original only
         }
         std::string base = root.attr("displayName") ? root.attr("displayName") : root.attr("name") ? root.attr("name") : "表";
@@ -449,7 +449,7 @@ public:
             if (auto r = pkg_->raw.find(relsPathFor(key)); r != pkg_->raw.end()) {
                 try {
                     rels = parseRelationships(r->second, r->first);
-                } catch (const AutomationError&) {
+                } catch (const EngineError&) {
                     return false;  // a part whose links cannot be read cannot be carried whole
                 }
             }
@@ -514,7 +514,7 @@ void renameInChart(std::string& data, const std::string& part, const std::string
         std::string out(kXmlDeclaration);
         writeXmlNode(out, root);
         data = std::move(out);
-    } catch (const AutomationError&) {
+    } catch (const EngineError&) {
         // A chart we cannot read keeps its references; its cached values still show.
     }
 }

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <new>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/SheetNameRules.h"
 #include "base/Utf8.h"
 #include "spreadsheet/ZipArchive.h"
@@ -134,89 +134,111 @@ char csvSeparator(std::string_view text) {
     return tabs > commas ? '\t' : ',';
 }
 
-std::unique_ptr<BookData> readCsvFile(const std::string& path, const std::string& displayName) {
+namespace {
+
+std::string readWholeFile(const std::string& path, const std::string& displayName) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (ec) throw AutomationError(errc::kFileNotFound, "找不到文件“" + displayName + "”。");
+    if (ec) throw EngineError(Failure::FileNotFound, "找不到文件“" + displayName + "”。");
     if (size > InflateLimits::forThisProcess().total)
-        throw AutomationError(errc::kBadFile, "文件“" + displayName + "”太大，内存不足，无法打开。");
+        throw EngineError(Failure::BadFile, "文件“" + displayName + "”太大，内存不足，无法打开。");
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            throw AutomationError(errc::kPermission, "无法读取文件“" + displayName + "”。");
-    }
-    std::string text = csvTextAsUtf8(std::move(bytes));
-    const char sep = csvSeparator(text);
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        throw EngineError(Failure::NoPermission, "无法读取文件“" + displayName + "”。");
+    return bytes;
+}
 
-    auto book = std::make_unique<BookData>();
-    auto sheet = std::make_unique<SheetData>();
-    sheet->name = sheetNameFor(path);
-    SheetData& s = *sheet;
-    std::string field;
-    int row = 1, col = 1;
-    bool wasQuoted = false;
-    auto put = [&] {
-        if (col > kMaxColumns)
-            throw AutomationError(errc::kBadFile, "文件“" + displayName + "”第 " + std::to_string(row) + " 行超过 16384 列，无法打开。");
-        if (!field.empty()) {
-            if (row > kMaxRows)
-                throw AutomationError(errc::kBadFile, "文件“" + displayName + "”超过 1048576 行，无法作为工作表打开。");
-            Cell& c = s.appendCell(row, col);
+// The fields of a CSV text laid into a sheet, row by row.
+class CsvCells {
+public:
+    CsvCells(const std::string& displayName, BookData& book, SheetData& sheet) : display_(displayName), book_(book), sheet_(sheet) {}
+
+    void read(const std::string& text, char sep) {
+        std::size_t i = 0;
+        const std::size_t n = text.size();
+        bool any = false;
+        while (i < n) {
+            char c = text[i];
+            if (c == '"' && field_.empty() && !wasQuoted_) {
+                i = quotedField(text, i + 1);
+                any = true;
+            } else if (c == sep) {
+                put();
+                ++i;
+                any = true;
+            } else if (c == '\r' || c == '\n') {
+                put();
+                i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+                ++row_;
+                col_ = 1;
+                any = false;
+            } else {
+                field_ += c;
+                ++i;
+                any = true;
+            }
+        }
+        if (any || !field_.empty()) put();
+    }
+
+private:
+    // A quoted field from just after its opening quote: doubled quotes stand for one; separators
+    // and line breaks are text. Returns where reading goes on.
+    std::size_t quotedField(const std::string& text, std::size_t i) {
+        wasQuoted_ = true;
+        while (i < text.size()) {
+            if (text[i] == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field_ += '"';
+                    i += 2;
+                    continue;
+                }
+                return i + 1;
+            }
+            field_ += text[i++];
+        }
+        return i;
+    }
+
+    void put() {
+        if (col_ > kMaxColumns)
+            throw EngineError(Failure::BadFile, "文件“" + display_ + "”第 " + std::to_string(row_) + " 行超过 16384 列，无法打开。");
+        if (!field_.empty()) {
+            if (row_ > kMaxRows)
+                throw EngineError(Failure::BadFile, "文件“" + display_ + "”超过 1048576 行，无法作为工作表打开。");
+            Cell& c = sheet_.appendCell(row_, col_);
             double v;
-            if (numberOf(field, v)) {  // quoted or not, as spreadsheet programs read CSV
+            if (numberOf(field_, v)) {  // quoted or not, as spreadsheet programs read CSV
                 c.kind = CellKind::Number;
                 c.number = v;
             } else {
                 c.kind = CellKind::Text;
-                c.text = book->strings.intern(field);
+                c.text = book_.strings.intern(field_);
             }
         }
-        field.clear();
-        wasQuoted = false;
-        ++col;
-    };
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    bool any = false;
-    while (i < n) {
-        char c = text[i];
-        if (c == '"' && field.empty() && !wasQuoted) {
-            // A quoted field: doubled quotes stand for one; separators and line breaks are text.
-            wasQuoted = true;
-            ++i;
-            while (i < n) {
-                if (text[i] == '"') {
-                    if (i + 1 < n && text[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += text[i++];
-            }
-            any = true;
-            continue;
-        }
-        if (c == sep) {
-            put();
-            ++i;
-            any = true;
-        } else if (c == '\r' || c == '\n') {
-            put();
-            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-            ++row;
-            col = 1;
-            any = false;
-        } else {
-            field += c;
-            ++i;
-            any = true;
-        }
+        field_.clear();
+        wasQuoted_ = false;
+        ++col_;
     }
-    if (any || !field.empty()) put();
+
+    const std::string& display_;
+    BookData& book_;
+    SheetData& sheet_;
+    std::string field_;
+    int row_ = 1, col_ = 1;
+    bool wasQuoted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<BookData> readCsvFile(const std::string& path, const std::string& displayName) {
+    std::string text = csvTextAsUtf8(readWholeFile(path, displayName));
+    const char sep = csvSeparator(text);
+    auto book = std::make_unique<BookData>();
+    auto sheet = std::make_unique<SheetData>();
+    sheet->name = sheetNameFor(path);
+    CsvCells(displayName, *book, *sheet).read(text, sep);
     book->sheets.push_back(std::move(sheet));
     return book;
 }

@@ -18,7 +18,7 @@ char csvSeparator(std::string_view text);
 // Reads `path` into a workbook whose one sheet is named after the file. Fields that read as
 // plain numbers become numbers (quoted or not), except where that would lose digits (leading zeros, more than
 // 15 significant digits: account and identity numbers stay text); everything else is text.
-// Failures are AutomationErrors naming `displayName`.
+// Failures are EngineErrors naming `displayName`.
 std::unique_ptr<BookData> readCsvFile(const std::string& path, const std::string& displayName);
 
 }  // namespace lorvane::sheet

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/Interruption.h"
 
 namespace lorvane::sheet {
@@ -89,7 +89,7 @@ int runWithTimeout(std::vector<std::string> args, const std::string& logPath, co
     int failed = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (failed) throw AutomationError(errc::kMethodFailed, "无法启动 LibreOffice（" + std::string(std::strerror(failed)) + "）。");
+    if (failed) throw EngineError(Failure::Failed, "无法启动 LibreOffice（" + std::string(std::strerror(failed)) + "）。");
     const int slot = registerChildGroup(pid);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
@@ -150,7 +150,7 @@ TempFolder::TempFolder() {
     fs::path temp = fs::temp_directory_path(ec);
     if (ec) temp = "/tmp";
     std::string pattern = (temp / "lorvane-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw AutomationError(errc::kPermission, "无法创建临时文件夹。");
+    if (!::mkdtemp(pattern.data())) throw EngineError(Failure::NoPermission, "无法创建临时文件夹。");
     path_ = pattern;
     slot_ = registerTempPath(path_);
 }
@@ -167,7 +167,7 @@ std::vector<std::string> convertWithLibreOffice(const std::vector<std::string>& 
     if (inputs.empty()) return results;
     std::string soffice = findLibreOffice();
     if (soffice.empty())
-        throw AutomationError(errc::kNotSupported, libreOfficeMissingMessage(fs::path(inputs.front()).filename().string()));
+        throw EngineError(Failure::NotSupported, libreOfficeMissingMessage(fs::path(inputs.front()).filename().string()));
     TempFolder work;
     fs::path in = fs::path(work.path()) / "in";
     fs::path profile = fs::path(work.path()) / "profile";
@@ -175,7 +175,7 @@ std::vector<std::string> convertWithLibreOffice(const std::vector<std::string>& 
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec)
-            throw AutomationError(errc::kPermission, "无法创建 LibreOffice 转换用的文件夹“" + folder.string() + "”（" +
+            throw EngineError(Failure::NoPermission, "无法创建 LibreOffice 转换用的文件夹“" + folder.string() + "”（" +
                                                          ec.message() + "）。");
     }
     // Inputs are linked under neutral names: no clash between equal names from different
@@ -204,7 +204,7 @@ std::vector<std::string> convertWithLibreOffice(const std::vector<std::string>& 
     int status = runWithTimeout(std::move(args), (fs::path(work.path()) / "soffice.log").string(), work.path(),
                                 timeoutSeconds(inputs.size()), abandon);
     if (status == -1)
-        throw AutomationError(errc::kMethodFailed, "LibreOffice 转换“" + fs::path(inputs.front()).filename().string() +
+        throw EngineError(Failure::Failed, "LibreOffice 转换“" + fs::path(inputs.front()).filename().string() +
                                                        "”等文件超时，已停止转换。");
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         fs::path out = fs::path(outDir) / (std::to_string(i) + "." + targetExtension);

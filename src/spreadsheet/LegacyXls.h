@@ -26,7 +26,7 @@ private:
 
 // Converts `inputs` in one LibreOffice start into `outDir`, to "xlsx", "xls", "ods" or "csv". Returns, per input,
 // the converted file, or an empty string where LibreOffice produced nothing. Throws
-// AutomationError when LibreOffice is missing or does not finish in time, and StopRequested,
+// EngineError when LibreOffice is missing or does not finish in time, and StopRequested,
 // LibreOffice ended, when the user stops the program or `abandon` is set meanwhile.
 std::vector<std::string> convertWithLibreOffice(const std::vector<std::string>& inputs, const std::string& outDir,
                                                 const std::string& targetExtension,

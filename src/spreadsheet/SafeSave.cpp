@@ -13,7 +13,7 @@
 #include <set>
 #include <string_view>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/SystemErrorText.h"
 #include "base/Interruption.h"
 
@@ -112,18 +112,18 @@ void throwSaveError(const std::string& target, int err) {
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-        throw AutomationError(errc::kPathNotFound, "无法保存“" + name + "”：文件夹“" + folder + "”不存在。");
+        throw EngineError(Failure::PathNotFound, "无法保存“" + name + "”：文件夹“" + folder + "”不存在。");
     case EACCES:
     case EPERM:
     case EROFS:
-        throw AutomationError(errc::kPermission, "无法保存“" + name + "”：没有写入权限（文件或文件夹是只读的）。原文件未被改动。");
+        throw EngineError(Failure::NoPermission, "无法保存“" + name + "”：没有写入权限（文件或文件夹是只读的）。原文件未被改动。");
     case ENOSPC:
     case EDQUOT:
-        throw AutomationError(errc::kMethodFailed, "无法保存“" + name + "”：磁盘空间不足。原文件未被改动。");
+        throw EngineError(Failure::Failed, "无法保存“" + name + "”：磁盘空间不足。原文件未被改动。");
     case EISDIR:
-        throw AutomationError(errc::kPermission, "无法保存“" + name + "”：已有同名的文件夹。");
+        throw EngineError(Failure::NoPermission, "无法保存“" + name + "”：已有同名的文件夹。");
     default:
-        throw AutomationError(errc::kMethodFailed, "无法保存“" + name + "”：" + systemErrorText(err) + "。原文件未被改动。");
+        throw EngineError(Failure::Failed, "无法保存“" + name + "”：" + systemErrorText(err) + "。原文件未被改动。");
     }
 }
 

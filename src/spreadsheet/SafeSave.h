@@ -16,7 +16,7 @@ void setSaveFailureHook(std::function<int(SaveStage)> hook);
 // Receives the bytes of the file being saved, in order.
 using ByteSink = std::function<void(std::string_view)>;
 
-// Writes what `produce` hands to its sink into `target` atomically; throws AutomationError with
+// Writes what `produce` hands to its sink into `target` atomically; throws EngineError with
 // a Chinese description and leaves any existing target untouched on failure (also when
 // `produce` throws, whose exception passes on).
 void saveFileAtomically(const std::string& target, const std::function<void(const ByteSink&)>& produce);
@@ -24,10 +24,10 @@ void saveFileAtomically(const std::string& target, std::string_view bytes);
 
 // The file a save of `requested` writes (a symbolic link's target), checked as far as can be
 // before writing: its folder exists, it is no folder, a file there may be replaced. Throws the
-// AutomationError the save would.
+// EngineError the save would.
 std::string checkSaveTarget(const std::string& requested);
 
-// Throws the AutomationError a failed save reports for `err` (an errno value).
+// Throws the EngineError a failed save reports for `err` (an errno value).
 [[noreturn]] void throwSaveError(const std::string& target, int err);
 
 }  // namespace lorvane::sheet

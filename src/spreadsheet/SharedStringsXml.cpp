@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SharedStringsXml.h"
 #include "spreadsheet/StringPool.h"
 #include "spreadsheet/ZipArchive.h"
 

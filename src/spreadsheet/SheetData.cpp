@@ -161,12 +161,6 @@ bool SheetData::hasValue(int row, int col) const {
     return c && c->holdsValue();
 }
 
-int SheetData::lastValueRowInColumn(int col, int fromRow) const {
-    for (int r = std::min(fromRow, rowCount()); r >= 1; --r)
-        if (hasValue(r, col)) return r;
-    return 0;
-}
-
 void SheetData::insertRows(int at, int count) {
     if (count <= 0 || at < 1 || at > kMaxRows) return;
     if (at <= rowCount()) {
@@ -351,13 +345,6 @@ void SheetData::clearRect(const CellRect& r, bool contents, bool formats) {
                                     }),
                      merges.end());
     }
-}
-
-void SheetData::clearAll() {
-    std::vector<RowData>().swap(rows_);
-    std::vector<ColumnData>().swap(cols_);
-    merges.clear();
-    package.reset();
 }
 
 std::size_t SheetData::cellCount() const {

@@ -100,8 +100,6 @@ public:
     // Bounds: the rectangle of all cells holding a value or a non-default format; false when none.
     bool usedBounds(CellRect& out) const;
     bool hasValue(int row, int col) const;
-    // The last row with a value in a column at or above `fromRow` (0 when none).
-    int lastValueRowInColumn(int col, int fromRow) const;
 
     // Structure changes; merged areas move with the cells. Formula references are the
     // workbook's business (they may point here from other sheets).
@@ -117,8 +115,6 @@ public:
     void insertCellsShiftRight(const CellRect& r);
     void clearRect(const CellRect& r, bool contents, bool formats);
 
-    // Releases all storage (a deleted sheet).
-    void clearAll();
     std::size_t cellCount() const;
 
 private:

@@ -1,8 +1,13 @@
 #include "spreadsheet/SheetXmlScanner.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+
+#include "base/Utf8.h"
 
 namespace lorvane::sheet {
 
@@ -12,6 +17,7 @@ namespace {
 constexpr const char* kInvalidToken = "not well-formed (invalid token)";
 constexpr const char* kSyntax = "syntax error";
 constexpr const char* kUnclosedToken = "unclosed token";
+constexpr const char* kUnclosedCdata = "unclosed CDATA section";
 constexpr const char* kPartialChar = "partial character";
 constexpr const char* kNoElements = "no element found";
 constexpr const char* kMismatch = "mismatched tag";
@@ -58,53 +64,43 @@ bool isXmlChar(std::uint32_t cp) {
                       : (cp == 0x9 || cp == 0xA || cp == 0xD);
 }
 
-bool nameStartCp(std::uint32_t c) {
-    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+// Which non-ASCII characters a name may hold is what expat says. Its tables follow an older
+// edition of XML than today's ranges (no U+FEFF, nothing past U+FFFF), and a sheet must be
+// refused by both parsers or by neither. Each character is asked once, with a one-tag document.
+enum NameClass : std::uint8_t { kUnasked, kNoName, kInName, kStartsName };
+
+bool expatAccepts(const std::string& doc) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) throw EngineError(Failure::Failed, "内存不足，无法解析工作簿。");
+    const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
 }
 
-bool nameCp(std::uint32_t c) {
-    return nameStartCp(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+NameClass nameClassOf(std::uint32_t cp) {
+    if (cp > 0xFFFF) return kNoName;
+    static std::array<std::atomic<std::uint8_t>, 0x10000> known{};
+    auto& slot = known[cp];
+    if (auto c = static_cast<NameClass>(slot.load(std::memory_order_relaxed)); c != kUnasked) return c;
+    char bytes[4];
+    const std::string ch(bytes, static_cast<std::size_t>(encodeUtf8(bytes, cp) - bytes));
+    const NameClass c = expatAccepts("<" + ch + "/>") ? kStartsName : expatAccepts("<a" + ch + "/>") ? kInName : kNoName;
+    slot.store(c, std::memory_order_relaxed);
+    return c;
 }
 
 // The UTF-8 sequence of an XML character at p (non-ASCII): its length, 0 when cut off by e, -1 when invalid.
 int utf8Char(const char* p, const char* e, std::uint32_t& cp) {
-    auto c = static_cast<unsigned char>(*p);
-    int n;
-    if (c < 0xC2) return -1;
-    if (c < 0xE0) n = 2, cp = c & 0x1F;
-    else if (c < 0xF0) n = 3, cp = c & 0x0F;
-    else if (c < 0xF5) n = 4, cp = c & 0x07;
-    else return -1;
-    for (int i = 1; i < n; ++i) {
-        if (p + i >= e) return 0;
-        auto b = static_cast<unsigned char>(p[i]);
-        if ((b & 0xC0) != 0x80) return -1;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || !isXmlChar(cp)) return -1;
+    // Cut off is told by the lead byte alone, whatever follows it, as expat tells a partial
+    // character from an invalid one.
+    const auto lead = static_cast<unsigned char>(*p);
+    const int need = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    if (need > 1 && e - p < need) return 0;
+    char32_t c = 0;
+    const int n = decodeUtf8(p, e, c);
+    cp = c;
+    if (n <= 1 || !isXmlChar(cp)) return -1;  // only called for non-ASCII bytes
     return n;
-}
-
-char* putUtf8(char* w, std::uint32_t cp) {
-    if (cp < 0x80) {
-        *w++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *w++ = static_cast<char>(0xC0 | (cp >> 6));
-        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *w++ = static_cast<char>(0xE0 | (cp >> 12));
-        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *w++ = static_cast<char>(0xF0 | (cp >> 18));
-        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return w;
 }
 
 // The name at p: the byte after it; p when none starts there; e when it may go on past e.
@@ -120,7 +116,7 @@ char* scanName(char* p, char* e) {
         std::uint32_t cp = 0;
         int n = utf8Char(q, e, cp);
         if (n == 0) return e;
-        if (n < 0 || !(q == p ? nameStartCp(cp) : nameCp(cp))) return q;
+        if (n < 0 || nameClassOf(cp) < (q == p ? kStartsName : kInName)) return q;
         q += n;
     }
     return e;
@@ -148,23 +144,28 @@ int reference(const char* p, const char* e, std::uint32_t& cp, const char*& erro
         cp = v;
         return static_cast<int>(q + 1 - p);
     }
+    // A name and ';', as expat reads it before it looks the name up.
+    const char* nameEnd = scanName(const_cast<char*>(q), const_cast<char*>(e));
+    if (nameEnd == e) return 0;
+    if (nameEnd == q || *nameEnd != ';') return error = kInvalidToken, -1;
     static constexpr std::pair<std::string_view, char> kNamed[] = {
-        {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
-    std::string_view rest(q, static_cast<std::size_t>(e - q));
-    for (const auto& [name, c] : kNamed) {
-        if (rest.substr(0, name.size()) == name) {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+    const std::string_view name(q, static_cast<std::size_t>(nameEnd - q));
+    for (const auto& [known, c] : kNamed)
+        if (name == known) {
             cp = static_cast<unsigned char>(c);
-            return static_cast<int>(name.size() + 1);
+            return static_cast<int>(nameEnd + 1 - p);
         }
-        if (rest.size() < name.size() && name.substr(0, rest.size()) == rest) return 0;
-    }
-    return error = q < e && kNameStart[static_cast<unsigned char>(*q)] ? kUndefinedEntity : kInvalidToken, -1;
+    return error = kUndefinedEntity, -1;
 }
 
-// Sheet parts have few line feeds, if any: memchr skips to them.
-std::uint64_t lineFeeds(const char* p, const char* e) {
+// Line ends as expat counts them: LF, CR LF and a lone CR each end one line. `afterCR`: the
+// byte before p was a CR. Sheet parts have few line ends, if any: memchr skips to them.
+std::uint64_t lineEnds(const char* p, const char* e, bool afterCR) {
     std::uint64_t n = 0;
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p))))) ++n, ++p;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(e - q)))); ++q)
+        n += !(q == p ? afterCR : q[-1] == '\r');
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(e - q)))); ++q) ++n;
     return n;
 }
 
@@ -181,7 +182,8 @@ void XmlScanner::feed(const char* data, std::size_t size) {
     while (size > 0) {
         std::size_t n = std::min(size, kPiece);
         buf_.insert(buf_.end(), data, data + n);
-        lines_ += lineFeeds(data, data + n);
+        lines_ += lineEnds(data, data + n, afterCR_);
+        afterCR_ = data[n - 1] == '\r';
         scan(false);
         compact();
         data += n;
@@ -191,8 +193,9 @@ void XmlScanner::feed(const char* data, std::size_t size) {
 
 void XmlScanner::finish() {
     scan(true);
-    char* end = buf_.data() + buf_.size();
-    if (!rootSeen_ || !openEnds_.empty()) fail(end, kNoElements);
+    if (rootSeen_ && openEnds_.empty()) return;
+    // expat leaves a CR that ends the input inside the root out of its line count.
+    throw xmlFormatError(partName(), lines_ + 1 - (afterCR_ && !openEnds_.empty() ? 1 : 0), kNoElements);
 }
 
 // Drops what is done with; only the unfinished token moves.
@@ -204,10 +207,29 @@ void XmlScanner::compact() {
 }
 
 // Counted back from the end: what lies before `at` may have been decoded in place, what
-// follows it is as it came.
+// follows it is as it came. No refusal points at the LF of a CR LF.
 void XmlScanner::fail(const char* at, const char* what) const {
     const char* end = buf_.data() + buf_.size();
-    throw xmlFormatError(partName(), lines_ - lineFeeds(at, end) + 1, what);
+    throw xmlFormatError(partName(), lines_ - lineEnds(at, end, false) + 1, what);
+}
+
+// A token the input ends inside, refused as expat refuses it: at its first character that is
+// no XML character, else as a partial character when the input ends inside one, else `unclosed`.
+void XmlScanner::failCutOff(const char* p, const char* end, const char* unclosed) const {
+    for (const char* q = p; q < end;) {
+        const auto c = static_cast<unsigned char>(*q);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') fail(q, kInvalidToken);
+            ++q;
+            continue;
+        }
+        std::uint32_t cp = 0;
+        const int n = utf8Char(q, end, cp);
+        if (n == 0) fail(q, kPartialChar);
+        if (n < 0) fail(q, kInvalidToken);
+        q += n;
+    }
+    fail(p, unclosed);
 }
 
 void XmlScanner::emitText(const char* s, std::size_t n) {
@@ -279,7 +301,7 @@ XmlScanner::Step XmlScanner::text(char*& p, char* end, bool final) {
             int n = reference(p, end, cp, error);
             if (n < 0) fail(p, error);
             if (n == 0) break;
-            w = putUtf8(w, cp);
+            w = encodeUtf8(w, cp);
             p += n;
         } else if (c == '\r') {
             if (p + 1 == end && !final) break;
@@ -339,21 +361,36 @@ XmlScanner::Step XmlScanner::markup(char*& p, char* end, bool final) {
         s = startTag(p, end);
     } else if (startsWith("<!--", maybe)) {
         s = comment(p, end);
-    } else if (!maybe && startsWith("<![CDATA[", maybe)) {
-        if (openEnds_.empty()) fail(p, kInvalidToken);
+    } else if (maybe) {
+        s = Step::More;
+    } else if (openEnds_.empty()) {
+        s = declaration(p, end);
+    } else if (startsWith("<![CDATA[", maybe)) {
         s = cdata(p, end);
-    } else if (!maybe && startsWith("<!DOCTYPE", maybe)) {
-        if (rootSeen_) fail(p, kSyntax);
-        throw xmlDoctypeError(partName());
+        if (s == Step::More && final) failCutOff(p, end, kUnclosedCdata);
     } else if (!maybe) {
         fail(p, kInvalidToken);
     }
     if (s == Step::More) {
-        if (final) fail(p, kUnclosedToken);
+        if (final) failCutOff(p, end, kUnclosedToken);
         waitFor_ = '>';
         waitFrom_ = buf_.size();
     }
     return s;
+}
+
+// "<!" outside the root as expat's prolog and epilog take it: a declaration ("<!NAME" and a
+// space) or a conditional or CDATA section ("<![") is refused, before the root as a syntax error (a DTD for what it
+// is), after it as junk; anything else is an invalid token.
+XmlScanner::Step XmlScanner::declaration(char*& p, char* end) {
+    if (end - p > 2 && p[2] == '[') fail(p, rootSeen_ ? kJunk : kSyntax);  // a conditional section
+    char* name = p + 2;
+    char* q = scanName(name, end);
+    if (q == end) return Step::More;
+    if (q == name || (!isSpace(*q) && *q != '%')) fail(q, kInvalidToken);
+    if (rootSeen_) fail(p, kJunk);
+    if (std::string_view(name, static_cast<std::size_t>(q - name)) == "DOCTYPE") throw xmlDoctypeError(partName());
+    fail(p, kSyntax);
 }
 
 // The name that must start at `at`: the byte after it, or null when the buffer may end inside it.
@@ -397,53 +434,71 @@ XmlScanner::Step XmlScanner::startTag(char*& p, char* end) {
         ++q;
         while (q < end && isSpace(*q)) ++q;
         if (q == end) return Step::More;
-        char quote = *q;
-        if (quote != '"' && quote != '\'') fail(q, kInvalidToken);
-        a.value = ++q;
-        for (;;) {
-            while (q < end && !kAttrStop[static_cast<unsigned char>(*q)]) ++q;
-            if (q == end) return Step::More;
-            auto c = static_cast<unsigned char>(*q);
-            if (c == static_cast<unsigned char>(quote)) break;
-            if (c == '"' || c == '\'') {
-                ++q;
-            } else if (c == '&') {
-                std::uint32_t cp = 0;
-                const char* error = nullptr;
-                int n = reference(q, end, cp, error);
-                if (n < 0) fail(q, error);
-                if (n == 0) return Step::More;
-                a.decode = true;
-                q += n;
-            } else if (c == '\t' || c == '\n' || c == '\r') {
-                a.decode = true;
-                ++q;
-            } else if (c >= 0x80) {
-                std::uint32_t cp = 0;
-                int n = utf8Char(q, end, cp);
-                if (n < 0) fail(q, kInvalidToken);
-                if (n == 0) return Step::More;
-                q += n;
-            } else {
-                fail(q, kInvalidToken);  // '<' or a control character
-            }
-        }
-        a.valueEnd = q++;
+        if (attributeValue(a, q, end) == Step::More) return Step::More;
     }
     // The tag is whole: from here on it is rewritten in place.
+    refuseDuplicateAttributes();
+    decodeAttributes();
+    p = q + 1;
+    openElement(name, nameEnd, selfClose);
+    return Step::Done;
+}
+
+// The quoted value at q; q ends on its closing quote.
+XmlScanner::Step XmlScanner::attributeValue(AttrSpan& a, char*& q, char* end) {
+    const char quote = *q;
+    if (quote != '"' && quote != '\'') fail(q, kInvalidToken);
+    a.value = ++q;
+    for (;;) {
+        while (q < end && !kAttrStop[static_cast<unsigned char>(*q)]) ++q;
+        if (q == end) return Step::More;
+        auto c = static_cast<unsigned char>(*q);
+        if (c == static_cast<unsigned char>(quote)) break;
+        if (c == '"' || c == '\'') {
+            ++q;
+        } else if (c == '&') {
+            std::uint32_t cp = 0;
+            const char* error = nullptr;
+            int n = reference(q, end, cp, error);
+            if (n < 0) fail(q, error);
+            if (n == 0) return Step::More;
+            a.decode = true;
+            q += n;
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            a.decode = true;
+            ++q;
+        } else if (c >= 0x80) {
+            std::uint32_t cp = 0;
+            int n = utf8Char(q, end, cp);
+            if (n < 0) fail(q, kInvalidToken);
+            if (n == 0) return Step::More;
+            q += n;
+        } else {
+            fail(q, kInvalidToken);  // '<' or a control character
+        }
+    }
+    a.valueEnd = q++;
+    return Step::Done;
+}
+
+void XmlScanner::refuseDuplicateAttributes() const {
     auto nameOf = [](const AttrSpan& a) { return std::string_view(a.name, static_cast<std::size_t>(a.nameEnd - a.name)); };
     if (spans_.size() <= 16) {
         for (std::size_t i = 1; i < spans_.size(); ++i)
             for (std::size_t j = 0; j < i; ++j)
                 if (*spans_[i].name == *spans_[j].name && nameOf(spans_[i]) == nameOf(spans_[j]))
                     fail(spans_[i].name, kDuplicate);
-    } else {
-        std::vector<std::string_view> names;
-        for (const AttrSpan& a : spans_) names.push_back(nameOf(a));
-        std::sort(names.begin(), names.end());
-        auto dup = std::adjacent_find(names.begin(), names.end());
-        if (dup != names.end()) fail(dup->data(), kDuplicate);
+        return;
     }
+    std::vector<std::string_view> names;
+    for (const AttrSpan& a : spans_) names.push_back(nameOf(a));
+    std::sort(names.begin(), names.end());
+    auto dup = std::adjacent_find(names.begin(), names.end());
+    if (dup != names.end()) fail(dup->data(), kDuplicate);
+}
+
+// Ends names and values in place, normalised, and lists them for the handler.
+void XmlScanner::decodeAttributes() {
     attrs_.clear();
     for (AttrSpan& a : spans_) {
         *a.nameEnd = 0;
@@ -455,7 +510,7 @@ XmlScanner::Step XmlScanner::startTag(char*& p, char* end) {
                     std::uint32_t cp = 0;
                     const char* error = nullptr;
                     r += reference(r, a.valueEnd + 1, cp, error);
-                    w = putUtf8(w, cp);
+                    w = encodeUtf8(w, cp);
                 } else if (*r == '\r') {
                     *w++ = ' ';
                     r += r + 1 < a.valueEnd && r[1] == '\n' ? 2 : 1;
@@ -471,20 +526,21 @@ XmlScanner::Step XmlScanner::startTag(char*& p, char* end) {
         attrs_.push_back(a.value);
     }
     attrs_.push_back(nullptr);
+}
+
+void XmlScanner::openElement(char* name, char* nameEnd, bool selfClose) {
     if (openEnds_.size() >= static_cast<std::size_t>(kMaxDepth)) throw xmlNestingError(partName());
     *nameEnd = 0;
     open_.append(name, static_cast<std::size_t>(nameEnd - name));
     openEnds_.push_back(static_cast<std::uint32_t>(open_.size()));
     rootSeen_ = true;
     textRun_ = 0;
-    p = q + 1;
     onStart(name, attrs_.data());
     if (selfClose) {
         openEnds_.pop_back();
         open_.resize(openEnds_.empty() ? 0 : openEnds_.back());
         onEnd(name);
     }
-    return Step::Done;
 }
 
 XmlScanner::Step XmlScanner::endTag(char*& p, char* end) {
@@ -572,6 +628,8 @@ XmlScanner::Step XmlScanner::pi(char*& p, char* end) {
     char* target = p + 2;
     char* q = requiredName(target, end);
     if (!q) return Step::More;
+    // The target ends at a space or at "?>", refused at once otherwise as expat does.
+    if (!isSpace(*q) && (*q != '?' || (q + 1 < end && q[1] != '>'))) fail(q, kInvalidToken);
     char* close = q;
     for (;;) {
         close = static_cast<char*>(std::memchr(close, '?', static_cast<std::size_t>(end - close)));
@@ -592,8 +650,10 @@ XmlScanner::Step XmlScanner::pi(char*& p, char* end) {
     return Step::Done;
 }
 
-// version="1.x" [encoding="name"] [standalone="yes|no"], in that order. The encoding itself is
-// not followed: parts are UTF-8, as expat is told too.
+// version="..." [encoding="name"] [standalone="yes|no"], in that order, as expat checks them:
+// every value is letters, digits, '.', '_' and '-' (the version is not checked further, as
+// expat does not), an encoding name starts with a letter. The encoding itself is not followed:
+// parts are UTF-8, as expat is told too.
 bool XmlScanner::xmlDeclOk(std::string_view s) {
     std::size_t i = 0;
     auto pseudo = [&](std::string_view key, std::string_view& value) {
@@ -613,14 +673,12 @@ bool XmlScanner::xmlDeclOk(std::string_view s) {
         i = close + 1;
         return true;
     };
+    constexpr std::string_view kValueChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-";
     std::string_view v;
-    if (!pseudo("version", v) || v.size() < 3 || v.substr(0, 2) != "1." ||
-        v.find_first_not_of("0123456789", 2) != std::string_view::npos)
-        return false;
+    if (!pseudo("version", v) || v.find_first_not_of(kValueChars) != std::string_view::npos) return false;
     if (pseudo("encoding", v)) {
-        if (v.empty() || !kNameStart[static_cast<unsigned char>(v[0])] ||
-            v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") != std::string_view::npos)
-            return false;
+        const bool letter = !v.empty() && ((v[0] >= 'A' && v[0] <= 'Z') || (v[0] >= 'a' && v[0] <= 'z'));
+        if (!letter || v.find_first_not_of(kValueChars) != std::string_view::npos) return false;
     }
     if (pseudo("standalone", v) && v != "yes" && v != "no") return false;
     while (i < s.size() && isSpace(s[i])) ++i;

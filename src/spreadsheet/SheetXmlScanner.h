@@ -3,6 +3,14 @@
 // same events as XmlStream (names with their prefix, no namespace processing) and refuses what
 // is not well-formed with the same messages, but decodes in its own buffer without per-event
 // allocation. DTDs are refused outright, so only the five predefined entities exist.
+//
+// It follows expat where expat parts from the XML standard, so that a sheet is refused by both
+// or by neither (fuzz/ScannerAgainstExpat.cpp checks it): the characters names may hold are
+// expat's (no U+FEFF, none past U+FFFF); an XML declaration's version is any run of letters,
+// digits, '.', '_' and '-'; lines end at LF, CR LF and a lone CR. The one deliberate
+// difference: damage outside the root element (text, declarations or sections before or after
+// it) is refused by both, but the scanner may name it otherwise than expat's prolog tokenizer
+// does ("not well-formed" or "junk after document element" where expat says "syntax error").
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,21 +43,28 @@ private:
     Step text(char*& p, char* end, bool final);
     Step markup(char*& p, char* end, bool final);
     Step startTag(char*& p, char* end);
+    Step attributeValue(AttrSpan& a, char*& q, char* end);
+    void refuseDuplicateAttributes() const;
+    void decodeAttributes();
+    void openElement(char* name, char* nameEnd, bool selfClose);
     Step endTag(char*& p, char* end);
     Step comment(char*& p, char* end);
     Step cdata(char*& p, char* end);
+    Step declaration(char*& p, char* end);
     Step pi(char*& p, char* end);
     char* requiredName(char* at, char* end) const;
     static bool xmlDeclOk(std::string_view pseudoAttrs);
     void emitText(const char* s, std::size_t n);
     void compact();
     [[noreturn]] void fail(const char* at, const char* what) const;
+    [[noreturn]] void failCutOff(const char* p, const char* end, const char* unclosed) const;
 
     std::vector<char> buf_;
     std::size_t pos_ = 0;          // bytes of buf_ done with
     std::size_t waitFrom_ = 0;     // an unfinished token needs waitFor_ at or after this offset
     char waitFor_ = 0;
-    std::uint64_t lines_ = 0;      // line feeds in all the input so far
+    std::uint64_t lines_ = 0;      // line ends in all the input so far
+    bool afterCR_ = false;         // the input so far ends with a CR
     std::uint64_t dropped_ = 0;    // bytes dropped from buf_
     bool started_ = false;         // past the byte-order mark
     std::uint64_t declAt_ = 0;     // where an XML declaration may stand

@@ -7,6 +7,8 @@
 
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/CellValueTexts.h"
+#include "spreadsheet/SheetXmlWriter.h"
 
 namespace lorvane::sheet {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "spreadsheet/Package.h"
 
 namespace lorvane::sheet {
@@ -199,7 +199,7 @@ void readStyles(std::string_view xml, const std::string& partName, StyleTable& t
     table.clear();
     auto xfs = listEntries(root.child("cellXfs"), "xf");
     if (xfs.size() > 1000000)
-        throw AutomationError(errc::kBadFile, "部件“" + partName + "”的单元格格式数量异常，文件已损坏。");
+        throw EngineError(Failure::BadFile, "部件“" + partName + "”的单元格格式数量异常，文件已损坏。");
     for (const ListItem& entry : xfs) {
         const XmlNode* n = entry.model;
         CellFormat f;
@@ -439,65 +439,130 @@ void alignmentXml(std::string& out, const Alignment& a) {
     out += "/>";
 }
 
-}  // namespace
-
-std::string writeStyles(const StyleTable& table, const StylesPackage* kept, const std::vector<std::string>* addedDxfs) {
-    StyleList fonts, fills, borders;
-    if (kept && kept->present) {
-        keepRaw(fonts, kept->fontNodes, {});
-        keepRaw(fills, kept->fillNodes, {});
-        keepRaw(borders, kept->borderNodes, {});
-        for (std::size_t i = 0; i < kept->fonts.size(); ++i) fonts.index.emplace(fontXml(kept->fonts[i]), static_cast<int>(i));
-        for (std::size_t i = 0; i < kept->fills.size(); ++i) fills.index.emplace(fillXml(kept->fills[i]), static_cast<int>(i));
-        for (std::size_t i = 0; i < kept->borders.size(); ++i) borders.index.emplace(borderXml(kept->borders[i]), static_cast<int>(i));
+// Number formats: ids as read where the code is the same, built-in ids, then new ids from 164.
+class NumberFormatIds {
+public:
+    explicit NumberFormatIds(const StylesPackage* kept) : numFmts_(kept ? kept->numFmts : std::map<int, std::string>{}) {
+        if (kept)
+            for (const auto& [code, id] : kept->numFmtIdByCode) idByCode_.emplace(code, id);
+        for (const auto& [id, code] : numFmts_) idByCode_.emplace(code, id);
+        for (const auto& [id, code] : numFmts_) nextId_ = std::max(nextId_, id + 1);
     }
-    // The file format reserves fills 0 and 1.
-    if (fills.xml.empty()) {
-        fills.find(fillXml(Fill{}));
-        Fill gray;
-        gray.pattern = "gray125";
-        fills.find(fillXml(gray));
-    }
-    if (fonts.xml.empty()) fonts.find(fontXml(table.at(0).font));
-    if (borders.xml.empty()) borders.find(borderXml(Border{}));
 
-    // Number formats: ids as read where the code is the same, built-in ids, then new ids from 164.
-    std::map<int, std::string> numFmts = kept ? kept->numFmts : std::map<int, std::string>{};
-    std::unordered_map<std::string, int> idByCode;
-    if (kept)
-        for (const auto& [code, id] : kept->numFmtIdByCode) idByCode.emplace(code, id);
-    for (const auto& [id, code] : numFmts) idByCode.emplace(code, id);
-    int nextId = 164;
-    for (const auto& [id, code] : numFmts) nextId = std::max(nextId, id + 1);
-    auto numFmtIdFor = [&](const std::string& code) {
-        if (auto it = idByCode.find(code); it != idByCode.end()) return it->second;
+    int idFor(const std::string& code) {
+        if (auto it = idByCode_.find(code); it != idByCode_.end()) return it->second;
         for (int id = 0; id <= 58; ++id)
             if (builtinNumberFormat(id) == code) {
-                idByCode.emplace(code, id);
+                idByCode_.emplace(code, id);
                 return id;
             }
-        int id = nextId++;
-        numFmts[id] = code;
-        idByCode.emplace(code, id);
+        int id = nextId_++;
+        numFmts_[id] = code;
+        idByCode_.emplace(code, id);
         return id;
-    };
+    }
 
-    int parentLimit = 1;
-    if (kept && kept->present)
-        if (const XmlNode* csx = kept->root.child("cellStyleXfs")) parentLimit = std::max(1, static_cast<int>(listEntries(csx, "xf").size()));
-
-    std::string xfs;
-    std::string scratch;
-    for (std::uint32_t i = 0; i < table.size(); ++i) {
-        const CellFormat& f = table.at(i);
-        if (kept && i < kept->xfFormats.size() && kept->xfFormats[i] == f) {
-            writeXmlNode(xfs, kept->xfNodes[i]);  // unchanged: as written, unmodelled attributes included
-            continue;
+    // <numFmts>, or nothing when no custom format is used.
+    std::string numFmtsXml() const {
+        std::string out;
+        if (numFmts_.empty()) return out;
+        out += "<numFmts count=\"";
+        appendInt(out, static_cast<long long>(numFmts_.size()));
+        out += "\">";
+        for (const auto& [id, code] : numFmts_) {
+            out += "<numFmt numFmtId=\"";
+            appendInt(out, id);
+            out += "\" formatCode=\"";
+            appendEscapedAttr(out, code);
+            out += "\"/>";
         }
-        int numFmtId = numFmtIdFor(f.numberFormat);
-        int fontId = fonts.find(fontXml(f.font));
-        int fillId = fills.find(fillXml(f.fill));
-        int borderId = borders.find(borderXml(f.border));
+        out += "</numFmts>";
+        return out;
+    }
+
+private:
+    std::map<int, std::string> numFmts_;
+    std::unordered_map<std::string, int> idByCode_;
+    int nextId_ = 164;
+};
+
+void protectionXml(std::string& out, const Protection& p) {
+    out += "<protection";
+    if (!p.locked) out += " locked=\"0\"";
+    if (p.hidden) out += " hidden=\"1\"";
+    out += "/>";
+}
+
+void applyAttrs(std::string& out, std::uint8_t apply) {
+    if (apply & ApplyNumberFormat) out += " applyNumberFormat=\"1\"";
+    if (apply & ApplyFont) out += " applyFont=\"1\"";
+    if (apply & ApplyFill) out += " applyFill=\"1\"";
+    if (apply & ApplyBorder) out += " applyBorder=\"1\"";
+    if (apply & ApplyAlignment) out += " applyAlignment=\"1\"";
+    if (apply & ApplyProtection) out += " applyProtection=\"1\"";
+}
+
+// What writing styles.xml builds before the part is put together: the lists the cell formats
+// index and the cell formats themselves.
+class StylesWriter {
+public:
+    StylesWriter(const StyleTable& table, const StylesPackage* kept, const std::vector<std::string>* addedDxfs)
+        : table_(table), read_(kept), kept_(kept && kept->present ? kept : nullptr), numFmts_(kept), addedDxfs_(addedDxfs) {}
+
+    std::string write() {
+        keepListsAsRead();
+        addReservedEntries();
+        const std::string cellXfs = cellXfsXml();
+        fonts_.appendList(fontsXml_, "fonts");
+        fills_.appendList(fillsXml_, "fills");
+        borders_.appendList(bordersXml_, "borders");
+        numFmtsXml_ = numFmts_.numFmtsXml();
+        cellXfsXml_ = cellXfs;
+        return kept_ ? keptStyleSheetXml() : newStyleSheetXml();
+    }
+
+private:
+    void keepListsAsRead() {
+        if (!kept_) return;
+        keepRaw(fonts_, kept_->fontNodes, {});
+        keepRaw(fills_, kept_->fillNodes, {});
+        keepRaw(borders_, kept_->borderNodes, {});
+        for (std::size_t i = 0; i < kept_->fonts.size(); ++i) fonts_.index.emplace(fontXml(kept_->fonts[i]), static_cast<int>(i));
+        for (std::size_t i = 0; i < kept_->fills.size(); ++i) fills_.index.emplace(fillXml(kept_->fills[i]), static_cast<int>(i));
+        for (std::size_t i = 0; i < kept_->borders.size(); ++i) borders_.index.emplace(borderXml(kept_->borders[i]), static_cast<int>(i));
+        if (const XmlNode* csx = kept_->root.child("cellStyleXfs")) parentLimit_ = std::max(1, static_cast<int>(listEntries(csx, "xf").size()));
+    }
+
+    // The file format reserves fills 0 and 1.
+    void addReservedEntries() {
+        if (fills_.xml.empty()) {
+            fills_.find(fillXml(Fill{}));
+            Fill gray;
+            gray.pattern = "gray125";
+            fills_.find(fillXml(gray));
+        }
+        if (fonts_.xml.empty()) fonts_.find(fontXml(table_.at(0).font));
+        if (borders_.xml.empty()) borders_.find(borderXml(Border{}));
+    }
+
+    std::string cellXfsXml() {
+        std::string xfs;
+        for (std::uint32_t i = 0; i < table_.size(); ++i) {
+            const CellFormat& f = table_.at(i);
+            if (read_ && i < read_->xfFormats.size() && read_->xfFormats[i] == f) {
+                writeXmlNode(xfs, read_->xfNodes[i]);  // unchanged: as written, unmodelled attributes included
+                continue;
+            }
+            xfXml(xfs, f);
+        }
+        return "<cellXfs count=\"" + std::to_string(table_.size()) + "\">" + xfs + "</cellXfs>";
+    }
+
+    void xfXml(std::string& xfs, const CellFormat& f) {
+        int numFmtId = numFmts_.idFor(f.numberFormat);
+        int fontId = fonts_.find(fontXml(f.font));
+        int fillId = fills_.find(fillXml(f.fill));
+        int borderId = borders_.find(borderXml(f.border));
         xfs += "<xf numFmtId=\"";
         appendInt(xfs, numFmtId);
         xfs += "\" fontId=\"";
@@ -507,107 +572,72 @@ std::string writeStyles(const StyleTable& table, const StylesPackage* kept, cons
         xfs += "\" borderId=\"";
         appendInt(xfs, borderId);
         xfs += "\" xfId=\"";
-        appendInt(xfs, std::clamp(f.parentStyle, 0, parentLimit - 1));
+        appendInt(xfs, std::clamp(f.parentStyle, 0, parentLimit_ - 1));
         xfs += '"';
+        const bool hasAlign = !isDefaultAlignment(f.alignment), hasProt = !(f.protection == Protection{});
         // A format the engine made applies what differs from the default.
         std::uint8_t apply = f.applyFlags;
         if (numFmtId != 0) apply |= ApplyNumberFormat;
         if (fontId != 0) apply |= ApplyFont;
         if (fillId != 0) apply |= ApplyFill;
         if (borderId != 0) apply |= ApplyBorder;
-        if (!isDefaultAlignment(f.alignment)) apply |= ApplyAlignment;
-        if (!(f.protection == Protection{})) apply |= ApplyProtection;
+        if (hasAlign) apply |= ApplyAlignment;
+        if (hasProt) apply |= ApplyProtection;
         if (f.quotePrefix) xfs += " quotePrefix=\"1\"";
-        if (apply & ApplyNumberFormat) xfs += " applyNumberFormat=\"1\"";
-        if (apply & ApplyFont) xfs += " applyFont=\"1\"";
-        if (apply & ApplyFill) xfs += " applyFill=\"1\"";
-        if (apply & ApplyBorder) xfs += " applyBorder=\"1\"";
-        if (apply & ApplyAlignment) xfs += " applyAlignment=\"1\"";
-        if (apply & ApplyProtection) xfs += " applyProtection=\"1\"";
-        bool hasAlign = !isDefaultAlignment(f.alignment), hasProt = !(f.protection == Protection{});
+        applyAttrs(xfs, apply);
         if (!hasAlign && !hasProt) {
             xfs += "/>";
-            continue;
+            return;
         }
         xfs += '>';
         if (hasAlign) alignmentXml(xfs, f.alignment);
-        if (hasProt) {
-            xfs += "<protection";
-            if (!f.protection.locked) xfs += " locked=\"0\"";
-            if (f.protection.hidden) xfs += " hidden=\"1\"";
-            xfs += "/>";
-        }
+        if (hasProt) protectionXml(xfs, f.protection);
         xfs += "</xf>";
     }
 
-    std::string numFmtsXml;
-    if (!numFmts.empty()) {
-        numFmtsXml += "<numFmts count=\"";
-        appendInt(numFmtsXml, static_cast<long long>(numFmts.size()));
-        numFmtsXml += "\">";
-        for (const auto& [id, code] : numFmts) {
-            numFmtsXml += "<numFmt numFmtId=\"";
-            appendInt(numFmtsXml, id);
-            numFmtsXml += "\" formatCode=\"";
-            appendEscapedAttr(numFmtsXml, code);
-            numFmtsXml += "\"/>";
-        }
-        numFmtsXml += "</numFmts>";
-    }
-    std::string fontsXml, fillsXml, bordersXml, cellXfsXml;
-    fonts.appendList(fontsXml, "fonts");
-    fills.appendList(fillsXml, "fills");
-    borders.appendList(bordersXml, "borders");
-    cellXfsXml = "<cellXfs count=\"" + std::to_string(table.size()) + "\">" + xfs + "</cellXfs>";
-
-    std::string out(kXmlDeclaration);
-    if (!kept || !kept->present) {
+    // A styles part for a workbook that had none.
+    std::string newStyleSheetXml() const {
+        std::string out(kXmlDeclaration);
         out += "<styleSheet xmlns=\"";
         out += ns::kMain;
         out += "\">";
-        out += numFmtsXml + fontsXml + fillsXml + bordersXml;
+        out += numFmtsXml_ + fontsXml_ + fillsXml_ + bordersXml_;
         out += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-        out += cellXfsXml;
+        out += cellXfsXml_;
         out += "<cellStyles count=\"1\"><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
-        out += "<dxfs count=\"" + std::to_string(addedDxfs ? addedDxfs->size() : 0) + "\">";
-        if (addedDxfs)
-            for (const std::string& d : *addedDxfs) out += d;
+        out += "<dxfs count=\"" + std::to_string(addedDxfs_ ? addedDxfs_->size() : 0) + "\">";
+        if (addedDxfs_)
+            for (const std::string& d : *addedDxfs_) out += d;
         out += "</dxfs><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight16\"/>";
         out += "</styleSheet>";
         return out;
     }
-    // The kept tree with the modelled lists replaced in place (and placed where the schema wants
-    // them when the file had none).
-    const XmlNode& root = kept->root;
-    XmlNode start;
-    start.name = root.name;
-    start.attrs = root.attrs;
-    adoptDefaultNamespace(start);
-    writeStartTag(out, start, false);
-    bool wroteNumFmts = false, wroteFonts = false, wroteFills = false, wroteBorders = false, wroteXfs = false;
-    auto flushBefore = [&](int rank) {
-        if (rank > 0 && !wroteNumFmts) { out += numFmtsXml; wroteNumFmts = true; }
-        if (rank > 1 && !wroteFonts) { out += fontsXml; wroteFonts = true; }
-        if (rank > 2 && !wroteFills) { out += fillsXml; wroteFills = true; }
-        if (rank > 3 && !wroteBorders) { out += bordersXml; wroteBorders = true; }
-        if (rank > 5 && !wroteXfs) { out += cellXfsXml; wroteXfs = true; }
-    };
+
+    // Writes the modelled lists that come before schema position `rank` and are not out yet.
+    void flushBefore(std::string& out, int rank) {
+        if (rank > 0 && !wroteNumFmts_) { out += numFmtsXml_; wroteNumFmts_ = true; }
+        if (rank > 1 && !wroteFonts_) { out += fontsXml_; wroteFonts_ = true; }
+        if (rank > 2 && !wroteFills_) { out += fillsXml_; wroteFills_ = true; }
+        if (rank > 3 && !wroteBorders_) { out += bordersXml_; wroteBorders_ = true; }
+        if (rank > 5 && !wroteXfs_) { out += cellXfsXml_; wroteXfs_ = true; }
+    }
+
     // The file's differential formats, followed by those copies brought in from other workbooks.
-    bool wroteDxfs = !addedDxfs || addedDxfs->empty();
-    auto writeDxfs = [&](const XmlNode* read) {
-        if (wroteDxfs && !read) return;
-        const bool adding = !wroteDxfs;
-        wroteDxfs = true;
+    void dxfsXml(std::string& out, const XmlNode* read) {
+        if (wroteDxfs_ && !read) return;
+        const bool adding = !wroteDxfs_;
+        wroteDxfs_ = true;
         if (!adding) {
             writeXmlNode(out, *read);
             return;
         }
+        const std::string& rootName = kept_->root.name;
         XmlNode list;
         if (read) list = *read;
-        else list.name = root.name.find(':') != std::string::npos ? root.name.substr(0, root.name.find(':') + 1) + "dxfs" : "dxfs";
+        else list.name = rootName.find(':') != std::string::npos ? rootName.substr(0, rootName.find(':') + 1) + "dxfs" : "dxfs";
         std::size_t count = 0;
         for (const XmlNode& d : list.children) count += !d.name.empty();
-        list.setAttr("count", std::to_string(count + addedDxfs->size()));
+        list.setAttr("count", std::to_string(count + addedDxfs_->size()));
         std::string whole;
         writeXmlNode(whole, list);
         // Close the list after the added formats.
@@ -619,38 +649,69 @@ std::string writeStyles(const StyleTable& table, const StylesPackage* kept, cons
             whole.erase(whole.size() - close.size());
         }
         out += whole;
-        for (const std::string& d : *addedDxfs) out += d;
+        for (const std::string& d : *addedDxfs_) out += d;
         out += close;
-    };
-    for (const XmlNode& c : root.children) {
-        if (c.name.empty()) {
-            writeXmlNode(out, c);
-            continue;
-        }
+    }
+
+    void keptChildXml(std::string& out, const XmlNode& c) {
         std::string_view l = c.local();
-        if (l == "numFmts") { flushBefore(0); out += numFmtsXml; wroteNumFmts = true; }
-        else if (l == "fonts") { flushBefore(1); out += fontsXml; wroteFonts = true; }
-        else if (l == "fills") { flushBefore(2); out += fillsXml; wroteFills = true; }
-        else if (l == "borders") { flushBefore(3); out += bordersXml; wroteBorders = true; }
-        else if (l == "cellStyleXfs") { flushBefore(4); writeXmlNode(out, c); }
-        else if (l == "cellXfs") { flushBefore(5); out += cellXfsXml; wroteXfs = true; }
-        else if (l == "dxfs") { flushBefore(6); writeDxfs(&c); }
+        if (l == "numFmts") { flushBefore(out, 0); out += numFmtsXml_; wroteNumFmts_ = true; }
+        else if (l == "fonts") { flushBefore(out, 1); out += fontsXml_; wroteFonts_ = true; }
+        else if (l == "fills") { flushBefore(out, 2); out += fillsXml_; wroteFills_ = true; }
+        else if (l == "borders") { flushBefore(out, 3); out += bordersXml_; wroteBorders_ = true; }
+        else if (l == "cellStyleXfs") { flushBefore(out, 4); writeXmlNode(out, c); }
+        else if (l == "cellXfs") { flushBefore(out, 5); out += cellXfsXml_; wroteXfs_ = true; }
+        else if (l == "dxfs") { flushBefore(out, 6); dxfsXml(out, &c); }
         else {
             // Differential formats come after the cell styles, before table styles and the rest.
-            if (l != "cellStyles" && !wroteDxfs) {
-                flushBefore(6);
-                writeDxfs(nullptr);
+            if (l != "cellStyles" && !wroteDxfs_) {
+                flushBefore(out, 6);
+                dxfsXml(out, nullptr);
             }
-            flushBefore(6);
+            flushBefore(out, 6);
             writeXmlNode(out, c);
         }
     }
-    flushBefore(6);
-    if (!wroteDxfs) writeDxfs(nullptr);
-    out += "</";
-    out += root.name;
-    out += '>';
-    return out;
+
+    // The kept tree with the modelled lists replaced in place (and placed where the schema wants
+    // them when the file had none).
+    std::string keptStyleSheetXml() {
+        std::string out(kXmlDeclaration);
+        const XmlNode& root = kept_->root;
+        XmlNode start;
+        start.name = root.name;
+        start.attrs = root.attrs;
+        adoptDefaultNamespace(start);
+        writeStartTag(out, start, false);
+        wroteDxfs_ = !addedDxfs_ || addedDxfs_->empty();
+        for (const XmlNode& c : root.children) {
+            if (c.name.empty()) writeXmlNode(out, c);
+            else keptChildXml(out, c);
+        }
+        flushBefore(out, 6);
+        if (!wroteDxfs_) dxfsXml(out, nullptr);
+        out += "</";
+        out += root.name;
+        out += '>';
+        return out;
+    }
+
+    const StyleTable& table_;
+    const StylesPackage* read_;  // the cell formats as read
+    const StylesPackage* kept_;  // null when the workbook had no styles part
+    NumberFormatIds numFmts_;
+    const std::vector<std::string>* addedDxfs_;
+    StyleList fonts_, fills_, borders_;
+    int parentLimit_ = 1;
+    std::string numFmtsXml_, fontsXml_, fillsXml_, bordersXml_, cellXfsXml_;
+    bool wroteNumFmts_ = false, wroteFonts_ = false, wroteFills_ = false, wroteBorders_ = false, wroteXfs_ = false;
+    bool wroteDxfs_ = false;
+};
+
+}  // namespace
+
+std::string writeStyles(const StyleTable& table, const StylesPackage* kept, const std::vector<std::string>* addedDxfs) {
+    return StylesWriter(table, kept, addedDxfs).write();
 }
 
 }  // namespace lorvane::sheet

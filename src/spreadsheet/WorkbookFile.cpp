@@ -5,13 +5,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/SystemErrorText.h"
 #include "spreadsheet/BadFileChecks.h"
 #include "spreadsheet/CopiedFeatures.h"
 #include "spreadsheet/CsvFile.h"
 #include "spreadsheet/LegacyXls.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SheetXmlReader.h"
+#include "spreadsheet/XlsxReader.h"
+#include "spreadsheet/XlsxWriter.h"
 #include "spreadsheet/SafeSave.h"
 
 namespace lorvane::sheet {
@@ -34,18 +37,18 @@ std::string fileTypeWords(fs::file_type type) {
     }
 }
 
-// Rethrows the exception being handled as an AutomationError that names the file: messages
+// Rethrows the exception being handled as an EngineError that names the file: messages
 // from deep inside (one part's XML) name the part, and the user needs the file too.
 [[noreturn]] void rethrowNamingFile(const std::string& display) {
     try {
         throw;
-    } catch (const AutomationError& e) {
+    } catch (const EngineError& e) {
         if (e.description().find(display) != std::string::npos) throw;
-        throw AutomationError(e.number(), "文件“" + display + "”无法打开：" + e.description());
+        throw EngineError(e.failure(), "文件“" + display + "”无法打开：" + e.description());
     } catch (const std::bad_alloc&) {
-        throw AutomationError(errc::kBadFile, "文件“" + display + "”太大，内存不足，无法打开。");
+        throw EngineError(Failure::BadFile, "文件“" + display + "”太大，内存不足，无法打开。");
     } catch (const std::length_error&) {
-        throw AutomationError(errc::kBadFile, "文件“" + display + "”太大，内存不足，无法打开。");
+        throw EngineError(Failure::BadFile, "文件“" + display + "”太大，内存不足，无法打开。");
     }
 }
 
@@ -62,9 +65,9 @@ std::unique_ptr<BookData> readCsvGuarded(const std::string& path, const std::str
     try {
         return readCsvFile(path, display);
     } catch (const std::bad_alloc&) {
-        throw AutomationError(errc::kBadFile, "文件“" + display + "”太大，内存不足，无法打开。");
+        throw EngineError(Failure::BadFile, "文件“" + display + "”太大，内存不足，无法打开。");
     } catch (const std::length_error&) {
-        throw AutomationError(errc::kBadFile, "文件“" + display + "”太大，内存不足，无法打开。");
+        throw EngineError(Failure::BadFile, "文件“" + display + "”太大，内存不足，无法打开。");
     }
 }
 
@@ -76,24 +79,24 @@ bool isLegacyKind(FileKind kind, const std::string& path) {
 
 }  // namespace
 
-std::optional<AutomationError> unreadableWorkbookPath(const std::string& path) {
-    if (path.empty()) return AutomationError(errc::kFileNotFound, "没有给出要打开的文件名。");
+std::optional<EngineError> unreadableWorkbookPath(const std::string& path) {
+    if (path.empty()) return EngineError(Failure::FileNotFound, "没有给出要打开的文件名。");
     std::error_code ec;
     const fs::path p(path);
     const fs::file_status status = fs::status(p, ec);  // through symbolic links
     if (status.type() == fs::file_type::not_found) {
         fs::path folder = p.parent_path();
         if (!folder.empty() && !fs::is_directory(folder, ec))
-            return AutomationError(errc::kPathNotFound, "找不到文件夹“" + folder.string() + "”。");
-        return AutomationError(errc::kFileNotFound, "找不到文件“" + path + "”。");
+            return EngineError(Failure::PathNotFound, "找不到文件夹“" + folder.string() + "”。");
+        return EngineError(Failure::FileNotFound, "找不到文件“" + path + "”。");
     }
     if (ec) {
         const bool denied = ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted;
-        return AutomationError(denied ? errc::kPermission : errc::kFileNotFound,
+        return EngineError(denied ? Failure::NoPermission : Failure::FileNotFound,
                                "无法打开“" + path + "”：" + systemErrorText(ec) + "。");
     }
     if (status.type() == fs::file_type::regular) return std::nullopt;
-    return AutomationError(errc::kBadFile, "“" + path + "”是" + fileTypeWords(status.type()) + "，不是工作簿文件，无法打开。");
+    return EngineError(Failure::BadFile, "“" + path + "”是" + fileTypeWords(status.type()) + "，不是工作簿文件，无法打开。");
 }
 
 FileFormat formatForPath(const std::string& path) {
@@ -110,7 +113,7 @@ namespace {
 
 enum class Reading { Package, Csv, LibreOffice };
 
-// How a file is read, by its name and first bytes; throws the AutomationError of a file that
+// How a file is read, by its name and first bytes; throws the EngineError of a file that
 // cannot be read at all.
 Reading howToRead(const std::string& path, const std::string& display) {
     if (auto error = unreadableWorkbookPath(path)) throw *error;
@@ -122,13 +125,13 @@ Reading howToRead(const std::string& path, const std::string& display) {
         // an OpenDocument spreadsheet: LibreOffice reads it
         return format == FileFormat::Ods ? Reading::LibreOffice : Reading::Package;
     case FileKind::EncryptedOoxml:
-        throw AutomationError(errc::kBadFile, "文件“" + display +
+        throw EngineError(Failure::BadFile, "文件“" + display +
                                                   "”设有打开密码（已加密），无法读取。请先在电子表格程序中取消密码后再处理。");
     case FileKind::Empty:
-        throw AutomationError(errc::kBadFile, "文件“" + display + "”是空文件，不是有效的工作簿。");
+        throw EngineError(Failure::BadFile, "文件“" + display + "”是空文件，不是有效的工作簿。");
     default:
         if (isLegacyKind(kind, path)) return Reading::LibreOffice;
-        throw AutomationError(errc::kBadFile, "文件“" + display + "”不是工作簿文件（无法识别的文件格式）。");
+        throw EngineError(Failure::BadFile, "文件“" + display + "”不是工作簿文件（无法识别的文件格式）。");
     }
 }
 
@@ -136,7 +139,7 @@ Reading howToRead(const std::string& path, const std::string& display) {
 std::unique_ptr<BookData> readConverted(const std::string& path, const std::string& converted, SheetParsing parsing) {
     const std::string display = displayNameOf(path);
     if (converted.empty())
-        throw AutomationError(errc::kBadFile, "文件“" + display +
+        throw EngineError(Failure::BadFile, "文件“" + display +
                                                   "”无法读取：LibreOffice 不能转换它（文件可能已损坏、设有密码或不是工作簿）。");
     // A converted .ods is saved as .xlsx; a .xls goes back through LibreOffice.
     const FileFormat source = formatForPath(path) == FileFormat::Ods ? FileFormat::Xlsx : FileFormat::Xls;
@@ -150,20 +153,20 @@ ConvertedLegacyFiles::ConvertedLegacyFiles(const std::vector<std::string>& paths
     for (const std::string& path : paths) {
         try {
             if (howToRead(path, displayNameOf(path)) == Reading::LibreOffice) legacy.push_back(path);
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
             // read later like any other file, which reports it then
         }
     }
     if (legacy.empty()) return;
     if (findLibreOffice().empty()) {
-        failed_ = AutomationError(errc::kNotSupported, libreOfficeMissingMessage(displayNameOf(legacy.front())));
+        failed_ = EngineError(Failure::NotSupported, libreOfficeMissingMessage(displayNameOf(legacy.front())));
     } else {
         try {
             folder_ = std::make_unique<TempFolder>();
             std::vector<std::string> files = convertWithLibreOffice(legacy, folder_->path(), "xlsx", abandon);
             for (std::size_t k = 0; k < legacy.size(); ++k) converted_[legacy[k]] = files[k];
             return;
-        } catch (const AutomationError& e) {
+        } catch (const EngineError& e) {
             failed_ = e;
         }
     }
@@ -172,13 +175,13 @@ ConvertedLegacyFiles::ConvertedLegacyFiles(const std::vector<std::string>& paths
 
 ConvertedLegacyFiles::~ConvertedLegacyFiles() = default;
 
-bool ConvertedLegacyFiles::covers(const std::string& path, std::string& converted, std::optional<AutomationError>& error) const {
+bool ConvertedLegacyFiles::covers(const std::string& path, std::string& converted, std::optional<EngineError>& error) const {
     auto it = converted_.find(path);
     if (it == converted_.end()) return false;
     converted = it->second;
     error = failed_;
-    if (error && error->number() == errc::kNotSupported)
-        error = AutomationError(errc::kNotSupported, libreOfficeMissingMessage(displayNameOf(path)));
+    if (error && error->failure() == Failure::NotSupported)
+        error = EngineError(Failure::NotSupported, libreOfficeMissingMessage(displayNameOf(path)));
     return true;
 }
 
@@ -195,7 +198,7 @@ std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>
             case Reading::Package: results[i].book = readPackageGuarded(path, display, formatForPath(path), parsing); break;
             case Reading::LibreOffice: {
                 std::string converted;
-                std::optional<AutomationError> failed;
+                std::optional<EngineError> failed;
                 if (!ahead || !ahead->covers(path, converted, failed)) {
                     legacy.push_back(i);
                     break;
@@ -205,13 +208,13 @@ std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>
                 break;
             }
             }
-        } catch (const AutomationError& e) {
+        } catch (const EngineError& e) {
             results[i].error = e;
         }
     }
     if (legacy.empty()) return results;
     if (findLibreOffice().empty()) {
-        for (std::size_t i : legacy) results[i].error = AutomationError(errc::kNotSupported, libreOfficeMissingMessage(displayNameOf(paths[i])));
+        for (std::size_t i : legacy) results[i].error = EngineError(Failure::NotSupported, libreOfficeMissingMessage(displayNameOf(paths[i])));
         return results;
     }
     try {
@@ -223,11 +226,11 @@ std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>
             std::size_t i = legacy[k];
             try {
                 results[i].book = readConverted(paths[i], converted[k], parsing);
-            } catch (const AutomationError& e) {
+            } catch (const EngineError& e) {
                 results[i].error = e;
             }
         }
-    } catch (const AutomationError& e) {
+    } catch (const EngineError& e) {
         for (std::size_t i : legacy)
             if (!results[i].book && !results[i].error) results[i].error = e;
     }
@@ -243,12 +246,12 @@ std::unique_ptr<BookData> readWorkbookFile(const std::string& path, SheetParsing
 void writeWorkbookFile(const BookData& book, const std::string& path, FileFormat format) {
     std::string display = displayNameOf(path);
     if (format == FileFormat::Ods || format == FileFormat::Csv)
-        throw AutomationError(errc::kInvalidCall, "不能保存为“" + display + "”：.ods 和 .csv 文件只能读取，请保存为 .xlsx。");
+        throw EngineError(Failure::InvalidArgument, "不能保存为“" + display + "”：.ods 和 .csv 文件只能读取，请保存为 .xlsx。");
     fs::path folder = fs::path(path).parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) throwSaveError(path, ENOENT);
     auto outOfMemory = [&] {
-        return AutomationError(errc::kMethodFailed, "内存不足，无法保存“" + display + "”。原文件未被改动。");
+        return EngineError(Failure::Failed, "内存不足，无法保存“" + display + "”。原文件未被改动。");
     };
     if (format != FileFormat::Xls) {
         // The package streams into the temporary file as it is built.
@@ -269,18 +272,18 @@ void writeWorkbookFile(const BookData& book, const std::string& path, FileFormat
     }
     // .xls: LibreOffice turns the package into the legacy format; the result then replaces the
     // target like any other save.
-    if (findLibreOffice().empty()) throw AutomationError(errc::kNotSupported, libreOfficeMissingMessage(display));
+    if (findLibreOffice().empty()) throw EngineError(Failure::NotSupported, libreOfficeMissingMessage(display));
     TempFolder work;
     std::string xlsxPath = (fs::path(work.path()) / "book.xlsx").string();
     {
         std::ofstream out(xlsxPath, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) throw AutomationError(errc::kMethodFailed, "无法保存“" + display + "”：临时文件写入失败。原文件未被改动。");
+        if (!out.flush()) throw EngineError(Failure::Failed, "无法保存“" + display + "”：临时文件写入失败。原文件未被改动。");
     }
     std::string outDir = (fs::path(work.path()) / "out").string();
     auto converted = convertWithLibreOffice({xlsxPath}, outDir, "xls");
     if (converted[0].empty())
-        throw AutomationError(errc::kMethodFailed, "无法保存“" + display + "”：LibreOffice 未能生成 .xls 文件。原文件未被改动。");
+        throw EngineError(Failure::Failed, "无法保存“" + display + "”：LibreOffice 未能生成 .xls 文件。原文件未被改动。");
     std::ifstream in(converted[0], std::ios::binary);
     std::string xls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     saveFileAtomically(path, xls);

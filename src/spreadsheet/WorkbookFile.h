@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 
 #include "spreadsheet/BookData.h"
 
@@ -26,13 +26,13 @@ enum class SheetParsing { AllNow, OnFirstUse };
 // Why a path cannot be read as a workbook, told before anything opens it: no name, missing, a
 // folder, or no regular file (a FIFO or a device would block a reader or never end). Nullopt for
 // a regular file or a symbolic link to one.
-std::optional<AutomationError> unreadableWorkbookPath(const std::string& path);
+std::optional<EngineError> unreadableWorkbookPath(const std::string& path);
 
-// Reads a workbook; failures are AutomationErrors with a Chinese description.
+// Reads a workbook; failures are EngineErrors with a Chinese description.
 std::unique_ptr<BookData> readWorkbookFile(const std::string& path, SheetParsing parsing = SheetParsing::AllNow);
 
 // Parses a sheet left for first use (nothing to do for others). Reading is no change of the
-// workbook, so this takes it as it is; a damaged part gives an AutomationError naming the file.
+// workbook, so this takes it as it is; a damaged part gives an EngineError naming the file.
 void ensureSheetParsed(const BookData& book, const SheetData& sheet);
 void ensureAllSheetsParsed(const BookData& book);
 
@@ -56,7 +56,7 @@ std::vector<SaveFailure> takeBackgroundSaveFailures();
 // Each result holds the workbook or the error that file gave.
 struct WorkbookReadResult {
     std::unique_ptr<BookData> book;
-    std::optional<AutomationError> error;
+    std::optional<EngineError> error;
 };
 class ConvertedLegacyFiles;
 std::vector<WorkbookReadResult> readWorkbookFiles(const std::vector<std::string>& paths,
@@ -77,12 +77,12 @@ public:
 
     // Whether `path` was among the converted ones; then `converted` is its file (empty when
     // LibreOffice made none) or `error` why the conversion failed.
-    bool covers(const std::string& path, std::string& converted, std::optional<AutomationError>& error) const;
+    bool covers(const std::string& path, std::string& converted, std::optional<EngineError>& error) const;
 
 private:
     std::unique_ptr<TempFolder> folder_;
     std::map<std::string, std::string> converted_;
-    std::optional<AutomationError> failed_;
+    std::optional<EngineError> failed_;
 };
 
 // False for a chartsheet (or dialog/macro sheet) kept from the file: it has no cells of its own.

@@ -67,10 +67,10 @@ void WorkbookPrefetch::work() {
             }
         } catch (const StopRequested&) {
             stopped_ = true;
-        } catch (const AutomationError& e) {
+        } catch (const EngineError& e) {
             result.error = e;
         } catch (const std::exception&) {
-            result.error = AutomationError(errc::kMethodFailed, "读取文件“" + paths_[i] + "”时内存不足或出现意外错误。");
+            result.error = EngineError(Failure::Failed, "读取文件“" + paths_[i] + "”时内存不足或出现意外错误。");
         }
         {
             std::lock_guard lock(mutex_);

@@ -3,13 +3,16 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <unordered_set>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/NameFolding.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SharedStringsXml.h"
+#include "spreadsheet/SheetXmlReader.h"
+#include "spreadsheet/XlsxReader.h"
 #include "spreadsheet/ZipArchive.h"
 
 namespace lorvane::sheet {
@@ -19,7 +22,7 @@ namespace {
 std::atomic<std::uint64_t> gPackageIds{1};
 
 [[noreturn]] void badFile(const std::string& display, const std::string& why) {
-    throw AutomationError(errc::kBadFile, "文件“" + display + "”不是有效的工作簿或已损坏：" + why);
+    throw EngineError(Failure::BadFile, "文件“" + display + "”不是有效的工作簿或已损坏：" + why);
 }
 
 
@@ -29,7 +32,7 @@ std::string locateWorkbook(ZipReader& zip, BookPackage& pkg, std::vector<Relatio
     if (zip.has("_rels/.rels")) {
         try {
             rootRels = parseRelationships(zip.read("_rels/.rels"), "_rels/.rels");
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
             pkg.rootRelsBroken = true;
         }
     } else {
@@ -104,165 +107,205 @@ void readDefinedNames(const XmlNode& wb, BookData& book) {
     }
 }
 
-}  // namespace
-
-std::set<std::string> reachableParts(const std::vector<Relationship>& rootRels, const RelsByPart& relsByPart) {
-    std::set<std::string> seen;
-    std::deque<std::string> queue;
-    auto visit = [&](const std::string& source, const std::vector<Relationship>& rels) {
-        for (const Relationship& r : rels) {
-            if (r.external) continue;
-            std::string part = resolveTarget(source, r.target);
-            if (!part.empty() && seen.insert(part).second) queue.push_back(part);
-        }
-    };
-    visit("", rootRels);
-    while (!queue.empty()) {
-        std::string part = std::move(queue.front());
-        queue.pop_front();
-        if (auto it = relsByPart.find(part); it != relsByPart.end()) visit(part, it->second);
+// One reading of a package into the model: a list of named steps, each adding to what the
+// ones before it read.
+class PackageReader {
+public:
+    PackageReader(const std::string& path, const std::string& displayName, FileFormat format, SheetParsing parsing)
+        : zip_(path, displayName), display_(displayName), parsing_(parsing), book_(std::make_unique<BookData>()),
+          pkg_(std::make_shared<BookPackage>()), shared_(std::make_shared<DeferredContext>()) {
+        pkg_->id = gPackageIds.fetch_add(1);
+        pkg_->sourceFormat = format;
+        pkg_->entryOrder = zip_.names();
     }
-    return seen;
-}
+
+    std::unique_ptr<BookData> read() {
+        readContentTypes();
+        readWorkbookPart();
+        readWorkbookProperties();
+        // Styles first: cells refer to them, and a date cell of a 1904 workbook is told by its format.
+        readStylesPart();
+        readThemePart();
+        readSharedStringsPart();
+        listModelledParts();
+        readSheets();
+        readDefinedNames(pkg_->workbookRoot, *book_);
+        keepUnmodelledParts();
+        noteReachableParts();
+        pkg_->modelledParts = std::move(modelled_);
+        book_->package = std::move(pkg_);
+        return std::move(book_);
+    }
+
+private:
+    void readContentTypes() {
+        if (!zip_.has("[Content_Types].xml")) return;
+        pkg_->contentTypes = parseContentTypes(zip_.read("[Content_Types].xml"));
+        pkg_->hadContentTypes = true;
+    }
+
+    void readWorkbookPart() {
+        pkg_->workbookPart = locateWorkbook(zip_, *pkg_, rootRels_);
+        if (!zip_.has(pkg_->workbookPart)) badFile(display_, "缺少工作簿部件（" + pkg_->workbookPart + "）。");
+        wbRelsPath_ = relsPathFor(pkg_->workbookPart);
+        if (!zip_.has(wbRelsPath_)) badFile(display_, "缺少工作簿的关系部件（" + wbRelsPath_ + "）。");
+        pkg_->workbookRels = parseRelationships(zip_.read(wbRelsPath_), wbRelsPath_);
+        pkg_->workbookRoot = parseXmlTree(readAll(zip_, pkg_->workbookPart, display_), pkg_->workbookPart);
+        if (pkg_->workbookRoot.local() != "workbook") badFile(display_, "工作簿部件的内容不是工作簿。");
+    }
+
+    void readWorkbookProperties() {
+        const XmlNode& wb = pkg_->workbookRoot;
+        if (const XmlNode* pr = wb.child("workbookPr")) book_->date1904 = isTrueValue(pr->attr("date1904"));
+        if (const XmlNode* views = wb.child("bookViews"))
+            if (const XmlNode* v = views->child("workbookView")) book_->activeSheet = intAttr(*v, "activeTab", 0);
+    }
+
+    // The part a workbook relationship of type `type` names, when the package holds it.
+    std::optional<std::string> workbookRelated(std::string_view type) {
+        const Relationship* r = findRelByType(pkg_->workbookRels, type);
+        if (!r || r->external) return std::nullopt;
+        std::string part = resolveTarget(pkg_->workbookPart, r->target);
+        if (!zip_.has(part)) return std::nullopt;
+        return part;
+    }
+
+    void readStylesPart() {
+        if (auto part = workbookRelated("styles")) {
+            readStyles(zip_.read(*part), *part, book_->styles, pkg_->styles);
+            pkg_->stylesPart = *part;
+        }
+    }
+
+    // The theme only for its colours: the part goes back into the file untouched.
+    void readThemePart() {
+        if (auto part = workbookRelated("theme")) {
+            // A theme that does not parse costs its colours, not the workbook.
+            try {
+                book_->theme = readThemeColors(zip_.read(*part), *part);
+            } catch (const EngineError&) {
+            }
+        }
+    }
+
+    // Sheets parsed later need the shared strings after the archive is closed.
+    void readSharedStringsPart() {
+        shared_->displayName = display_;
+        shared_->cap = zip_.limits().perEntry;
+        if (auto part = workbookRelated("sharedStrings")) {
+            shared_->sharedStrings = readSharedStrings(zip_, *part, book_->strings, shared_->plainTwins);
+            pkg_->sharedStringsPart = *part;
+        }
+    }
+
+    void listModelledParts() {
+        modelled_ = {"[Content_Types].xml", pkg_->workbookPart, wbRelsPath_};
+        if (!pkg_->stylesPart.empty()) modelled_.insert(pkg_->stylesPart);
+        if (!pkg_->sharedStringsPart.empty()) modelled_.insert(pkg_->sharedStringsPart);
+        if (pkg_->rootRelsBroken) modelled_.insert("_rels/.rels");
+        // The calculation chain lists formula cells; it goes stale with any edit and the reader rebuilds it.
+        if (const Relationship* r = findRelByType(pkg_->workbookRels, "calcChain"))
+            modelled_.insert(resolveTarget(pkg_->workbookPart, r->target));
+    }
+
+    void readSheets() {
+        if (const XmlNode* sheets = pkg_->workbookRoot.child("sheets"))
+            for (const XmlNode& s : sheets->children)
+                if (!s.name.empty() && s.local() == "sheet") readSheetEntry(s);
+        if (book_->sheets.empty()) badFile(display_, "工作簿中没有任何工作表。");
+        if (book_->activeSheet < 0 || book_->activeSheet >= static_cast<int>(book_->sheets.size())) book_->activeSheet = 0;
+    }
+
+    void readSheetEntry(const XmlNode& s) {
+        const char* rid = s.attr("id");
+        const char* name = s.attr("name");
+        const Relationship* rel = rid ? findRelById(pkg_->workbookRels, rid) : nullptr;
+        if (!name || !*name) badFile(display_, "有一个工作表没有名称。");
+        if (!names_.insert(foldName(name)).second) badFile(display_, "工作表名称“" + std::string(name) + "”重复。");
+        if (rid && !*rid) {
+            book_->sheets.push_back(unstoredSheet(s, name, pkg_->id));
+            return;
+        }
+        if (!rel || rel->external) badFile(display_, "工作表“" + std::string(name) + "”没有对应的部件。");
+        std::string part = resolveTarget(pkg_->workbookPart, rel->target);
+        if (!zip_.has(part)) badFile(display_, "缺少工作表“" + std::string(name) + "”的部件（" + part + "）。");
+        // A sheet read from the workbook part, the styles, a relationship part or another
+        // sheet's part would be written twice over, into a file nothing opens.
+        if (modelled_.count(part) || part.ends_with(".rels"))
+            badFile(display_, "工作表“" + std::string(name) + "”指向的部件（" + part + "）不是工作表。");
+        auto sheet = std::make_unique<SheetData>();
+        sheet->name = name;
+        sheet->visibility = visibilityOf(s.attr("state"));
+        auto kept = std::make_shared<SheetPackage>();
+        kept->owner = pkg_->id;
+        kept->kind = sheetKindOf(*rel);
+        kept->partName = part;
+        kept->relId = rid;
+        kept->sheetId = static_cast<unsigned>(std::max(0, intAttr(s, "sheetId", 0)));
+        readSheetPart(*sheet, *kept);
+        sheet->package = std::move(kept);
+        book_->sheets.push_back(std::move(sheet));
+    }
+
+    // The sheet's relationships and its part: kept whole, left for first use, or read now.
+    void readSheetPart(SheetData& sheet, SheetPackage& kept) {
+        const std::string& part = kept.partName;
+        std::string relsPath = relsPathFor(part);
+        if (zip_.has(relsPath)) {
+            kept.relsData = zip_.read(relsPath);
+            kept.rels = parseRelationships(kept.relsData, relsPath);
+            kept.hasRels = true;
+            modelled_.insert(relsPath);
+        }
+        modelled_.insert(part);
+        if (kept.kind != SheetPackage::Kind::Worksheet) {
+            kept.rawPart = zip_.read(part);
+        } else if (parsing_ == SheetParsing::OnFirstUse) {
+            kept.deferred = std::make_shared<DeferredWorksheet>(DeferredWorksheet{zip_.readStored(part), shared_});
+            sheet.parsePending = true;
+        } else {
+            SheetReadContext ctx{*book_, shared_->sharedStrings, display_, shared_->plainTwins};
+            readWorksheet(zip_, part, ctx, sheet, kept);
+        }
+    }
+
+    // Everything else is kept byte for byte.
+    void keepUnmodelledParts() {
+        for (const std::string& name : zip_.names()) {
+            if (name.empty() || name.back() == '/' || modelled_.count(name)) continue;
+            pkg_->raw.emplace(name, zip_.read(name));
+        }
+    }
+
+    void noteReachableParts() {
+        RelsByPart relsByPart = parseRawRelationships(pkg_->raw);
+        relsByPart[pkg_->workbookPart] = pkg_->workbookRels;
+        for (const auto& s : book_->sheets)
+            if (s->package->hasRels) relsByPart[s->package->partName] = s->package->rels;
+        if (pkg_->rootRelsBroken) {
+            rootRels_.clear();
+            rootRels_.push_back({"rId1", std::string(ns::kRelBase) + "officeDocument", pkg_->workbookPart, false});
+        }
+        pkg_->reachableAtRead = reachableParts(rootRels_, relsByPart);
+    }
+
+    ZipReader zip_;
+    const std::string& display_;
+    const SheetParsing parsing_;
+    std::unique_ptr<BookData> book_;
+    std::shared_ptr<BookPackage> pkg_;
+    std::shared_ptr<DeferredContext> shared_;
+    std::vector<Relationship> rootRels_;
+    std::string wbRelsPath_;
+    std::set<std::string> modelled_;
+    std::unordered_set<std::string> names_;
+};
+
+}  // namespace
 
 std::unique_ptr<BookData> readXlsxPackage(const std::string& path, const std::string& displayName, FileFormat format,
                                           SheetParsing parsing) {
-    ZipReader zip(path, displayName);
-    auto book = std::make_unique<BookData>();
-    auto pkg = std::make_shared<BookPackage>();
-    pkg->id = gPackageIds.fetch_add(1);
-    pkg->sourceFormat = format;
-    pkg->entryOrder = zip.names();
-
-    if (zip.has("[Content_Types].xml")) {
-        pkg->contentTypes = parseContentTypes(zip.read("[Content_Types].xml"));
-        pkg->hadContentTypes = true;
-    }
-    std::vector<Relationship> rootRels;
-    pkg->workbookPart = locateWorkbook(zip, *pkg, rootRels);
-    if (!zip.has(pkg->workbookPart)) badFile(displayName, "缺少工作簿部件（" + pkg->workbookPart + "）。");
-    std::string wbRelsPath = relsPathFor(pkg->workbookPart);
-    if (!zip.has(wbRelsPath)) badFile(displayName, "缺少工作簿的关系部件（" + wbRelsPath + "）。");
-    pkg->workbookRels = parseRelationships(zip.read(wbRelsPath), wbRelsPath);
-    pkg->workbookRoot = parseXmlTree(readAll(zip, pkg->workbookPart, displayName), pkg->workbookPart);
-    const XmlNode& wb = pkg->workbookRoot;
-    if (wb.local() != "workbook") badFile(displayName, "工作簿部件的内容不是工作簿。");
-
-    if (const XmlNode* pr = wb.child("workbookPr")) book->date1904 = isTrueValue(pr->attr("date1904"));
-    if (const XmlNode* views = wb.child("bookViews"))
-        if (const XmlNode* v = views->child("workbookView")) book->activeSheet = intAttr(*v, "activeTab", 0);
-
-    // Styles first: cells refer to them, and a date cell of a 1904 workbook is told by its format.
-    if (const Relationship* r = findRelByType(pkg->workbookRels, "styles"); r && !r->external) {
-        std::string part = resolveTarget(pkg->workbookPart, r->target);
-        if (zip.has(part)) {
-            readStyles(zip.read(part), part, book->styles, pkg->styles);
-            pkg->stylesPart = part;
-        }
-    }
-    // The theme only for its colours: the part goes back into the file untouched.
-    if (const Relationship* r = findRelByType(pkg->workbookRels, "theme"); r && !r->external) {
-        std::string part = resolveTarget(pkg->workbookPart, r->target);
-        // A theme that does not parse costs its colours, not the workbook.
-        if (zip.has(part)) try {
-                book->theme = readThemeColors(zip.read(part), part);
-            } catch (const AutomationError&) {
-            }
-    }
-    // Sheets parsed later need the shared strings after the archive is closed.
-    auto shared = std::make_shared<DeferredContext>();
-    shared->displayName = displayName;
-    shared->cap = zip.limits().perEntry;
-    std::vector<std::uint32_t>& sharedStrings = shared->sharedStrings;
-    PlainTwins& plainTwins = shared->plainTwins;
-    if (const Relationship* r = findRelByType(pkg->workbookRels, "sharedStrings"); r && !r->external) {
-        std::string part = resolveTarget(pkg->workbookPart, r->target);
-        if (zip.has(part)) {
-            sharedStrings = readSharedStrings(zip, part, book->strings, plainTwins);
-            pkg->sharedStringsPart = part;
-        }
-    }
-
-    std::set<std::string> modelled = {"[Content_Types].xml", pkg->workbookPart, wbRelsPath};
-    if (!pkg->stylesPart.empty()) modelled.insert(pkg->stylesPart);
-    if (!pkg->sharedStringsPart.empty()) modelled.insert(pkg->sharedStringsPart);
-    if (pkg->rootRelsBroken) modelled.insert("_rels/.rels");
-    // The calculation chain lists formula cells; it goes stale with any edit and the reader rebuilds it.
-    if (const Relationship* r = findRelByType(pkg->workbookRels, "calcChain"))
-        modelled.insert(resolveTarget(pkg->workbookPart, r->target));
-
-    const XmlNode* sheets = wb.child("sheets");
-    std::unordered_set<std::string> names;
-    SheetReadContext ctx{*book, sharedStrings, displayName, plainTwins};
-    if (sheets) {
-        for (const XmlNode& s : sheets->children) {
-            if (s.name.empty() || s.local() != "sheet") continue;
-            const char* rid = s.attr("id");
-            const char* name = s.attr("name");
-            const Relationship* rel = rid ? findRelById(pkg->workbookRels, rid) : nullptr;
-            if (!name || !*name) badFile(displayName, "有一个工作表没有名称。");
-            if (!names.insert(foldName(name)).second) badFile(displayName, "工作表名称“" + std::string(name) + "”重复。");
-            if (rid && !*rid) {
-                book->sheets.push_back(unstoredSheet(s, name, pkg->id));
-                continue;
-            }
-            if (!rel || rel->external) badFile(displayName, "工作表“" + std::string(name) + "”没有对应的部件。");
-            std::string part = resolveTarget(pkg->workbookPart, rel->target);
-            if (!zip.has(part)) badFile(displayName, "缺少工作表“" + std::string(name) + "”的部件（" + part + "）。");
-            // A sheet read from the workbook part, the styles, a relationship part or another
-            // sheet's part would be written twice over, into a file nothing opens.
-            if (modelled.count(part) || part.ends_with(".rels"))
-                badFile(displayName, "工作表“" + std::string(name) + "”指向的部件（" + part + "）不是工作表。");
-            auto sheet = std::make_unique<SheetData>();
-            sheet->name = name;
-            sheet->visibility = visibilityOf(s.attr("state"));
-            auto kept = std::make_shared<SheetPackage>();
-            kept->owner = pkg->id;
-            kept->kind = sheetKindOf(*rel);
-            kept->partName = part;
-            kept->relId = rid;
-            kept->sheetId = static_cast<unsigned>(std::max(0, intAttr(s, "sheetId", 0)));
-            std::string relsPath = relsPathFor(part);
-            if (zip.has(relsPath)) {
-                kept->relsData = zip.read(relsPath);
-                kept->rels = parseRelationships(kept->relsData, relsPath);
-                kept->hasRels = true;
-                modelled.insert(relsPath);
-            }
-            modelled.insert(part);
-            if (kept->kind != SheetPackage::Kind::Worksheet) {
-                kept->rawPart = zip.read(part);
-            } else if (parsing == SheetParsing::OnFirstUse) {
-                kept->deferred = std::make_shared<DeferredWorksheet>(DeferredWorksheet{zip.readStored(part), shared});
-                sheet->parsePending = true;
-            } else {
-                readWorksheet(zip, part, ctx, *sheet, *kept);
-            }
-            sheet->package = std::move(kept);
-            book->sheets.push_back(std::move(sheet));
-        }
-    }
-    if (book->sheets.empty()) badFile(displayName, "工作簿中没有任何工作表。");
-    if (book->activeSheet < 0 || book->activeSheet >= static_cast<int>(book->sheets.size())) book->activeSheet = 0;
-    readDefinedNames(wb, *book);
-
-    // Everything else is kept byte for byte.
-    for (const std::string& name : zip.names()) {
-        if (name.empty() || name.back() == '/' || modelled.count(name)) continue;
-        pkg->raw.emplace(name, zip.read(name));
-    }
-    RelsByPart relsByPart = parseRawRelationships(pkg->raw);
-    relsByPart[pkg->workbookPart] = pkg->workbookRels;
-    for (const auto& s : book->sheets)
-        if (s->package->hasRels) relsByPart[s->package->partName] = s->package->rels;
-    if (pkg->rootRelsBroken) {
-        rootRels.clear();
-        rootRels.push_back({"rId1", std::string(ns::kRelBase) + "officeDocument", pkg->workbookPart, false});
-    }
-    pkg->reachableAtRead = reachableParts(rootRels, relsByPart);
-    pkg->modelledParts = std::move(modelled);
-    book->package = std::move(pkg);
-    return book;
+    return PackageReader(path, displayName, format, parsing).read();
 }
 
 }  // namespace lorvane::sheet

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/Utf8.h"
 
 namespace lorvane::sheet {
@@ -40,22 +40,22 @@ int escapeAt(std::string_view s, std::size_t pos) {
 
 }  // namespace
 
-AutomationError xmlFormatError(const std::string& part, std::uint64_t line, std::string_view what) {
-    return AutomationError(errc::kBadFile, "部件“" + part + "”的 XML 格式错误（第 " + std::to_string(line) + " 行：" +
+EngineError xmlFormatError(const std::string& part, std::uint64_t line, std::string_view what) {
+    return EngineError(Failure::BadFile, "部件“" + part + "”的 XML 格式错误（第 " + std::to_string(line) + " 行：" +
                                                std::string(what) + "），文件已损坏。");
 }
 
-AutomationError xmlTokenTooLongError(const std::string& part, std::size_t maxToken) {
-    return AutomationError(errc::kBadFile, "部件“" + part + "”中有一段超过 " + std::to_string(maxToken >> 20) +
+EngineError xmlTokenTooLongError(const std::string& part, std::size_t maxToken) {
+    return EngineError(Failure::BadFile, "部件“" + part + "”中有一段超过 " + std::to_string(maxToken >> 20) +
                                                " MB 的连续内容（注释、文字或标记），不是正常的工作簿，可能是恶意构造的文件，已拒绝打开。");
 }
 
-AutomationError xmlNestingError(const std::string& part) {
-    return AutomationError(errc::kBadFile, "部件“" + part + "”的元素嵌套层数异常，可能是恶意构造的文件，已拒绝打开。");
+EngineError xmlNestingError(const std::string& part) {
+    return EngineError(Failure::BadFile, "部件“" + part + "”的元素嵌套层数异常，可能是恶意构造的文件，已拒绝打开。");
 }
 
-AutomationError xmlDoctypeError(const std::string& part) {
-    return AutomationError(errc::kBadFile, "部件“" + part + "”含有文档类型声明（DTD），可能是恶意构造的文件，已拒绝打开。");
+EngineError xmlDoctypeError(const std::string& part) {
+    return EngineError(Failure::BadFile, "部件“" + part + "”含有文档类型声明（DTD），可能是恶意构造的文件，已拒绝打开。");
 }
 
 const char* findAttr(const char** attrs, std::string_view local) {
@@ -65,7 +65,7 @@ const char* findAttr(const char** attrs, std::string_view local) {
 }
 
 XmlStream::XmlStream(std::string partName) : XmlEventParser(std::move(partName)), parser_(XML_ParserCreate("UTF-8")) {
-    if (!parser_) throw AutomationError(errc::kMethodFailed, "内存不足，无法解析工作簿。");
+    if (!parser_) throw EngineError(Failure::Failed, "内存不足，无法解析工作簿。");
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &XmlStream::startHandler, &XmlStream::endHandler);
     XML_SetCharacterDataHandler(parser_, &XmlStream::textHandler);
@@ -140,8 +140,8 @@ void XmlStream::doctypeHandler(void* self, const char*, const char*, const char*
 void XmlStream::entityHandler(void* self, const char*, int, const char*, int, const char*, const char*, const char*,
                               const char*) {
     auto* s = static_cast<XmlStream*>(self);
-    s->stop(std::make_exception_ptr(AutomationError(
-        errc::kBadFile, "部件“" + s->partName() + "”含有实体声明，可能是恶意构造的文件（XML 炸弹），已拒绝打开。")));
+    s->stop(std::make_exception_ptr(EngineError(
+        Failure::BadFile, "部件“" + s->partName() + "”含有实体声明，可能是恶意构造的文件（XML 炸弹），已拒绝打开。")));
 }
 
 void XmlStream::check(int status) {
@@ -288,7 +288,7 @@ std::string strAttr(const XmlNode& n, std::string_view name) {
 XmlNode parseXmlTree(std::string_view doc, const std::string& partName) {
     TreeParser p(partName);
     p.parseAll(doc);
-    if (!p.sawRoot()) throw AutomationError(errc::kBadFile, "部件“" + partName + "”是空的，文件已损坏。");
+    if (!p.sawRoot()) throw EngineError(Failure::BadFile, "部件“" + partName + "”是空的，文件已损坏。");
     return p.result();
 }
 

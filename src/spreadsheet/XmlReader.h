@@ -4,16 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 
 struct XML_ParserStruct;
 
 namespace lorvane::sheet {
+
+// Receives generated XML piece by piece, in order.
+using XmlSink = std::function<void(std::string_view)>;
 
 // The local part of a prefixed name: "x:c" -> "c". SpreadsheetML is written with and without prefixes.
 inline std::string_view localName(const char* name) {
@@ -29,10 +33,10 @@ inline std::string_view localName(const char* name) {
 const char* findAttr(const char** attrs, std::string_view local);
 
 // The errors of the XML readers, worded alike whichever parser found them.
-AutomationError xmlFormatError(const std::string& part, std::uint64_t line, std::string_view what);
-AutomationError xmlTokenTooLongError(const std::string& part, std::size_t maxToken);
-AutomationError xmlNestingError(const std::string& part);
-AutomationError xmlDoctypeError(const std::string& part);
+EngineError xmlFormatError(const std::string& part, std::uint64_t line, std::string_view what);
+EngineError xmlTokenTooLongError(const std::string& part, std::size_t maxToken);
+EngineError xmlNestingError(const std::string& part);
+EngineError xmlDoctypeError(const std::string& part);
 
 // What a reader of an XML part sees of its parser, whichever it is (expat for most parts, the
 // worksheet scanner for sheets): the part fed in chunks, element and text events, the limits.

@@ -17,7 +17,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "base/Utf8.h"
 
 namespace lorvane::sheet {
@@ -147,7 +147,7 @@ void pipeThroughHelperThread(const std::function<void(const Sink&)>& produce, co
 void inflateStoredEntry(const StoredEntry& entry, std::uint64_t cap, const std::string& name, const std::string& display,
                         const std::function<void(const char*, std::size_t)>& sink) {
     auto fail = [&](const std::string& what) {
-        throw AutomationError(errc::kBadFile, "文件“" + display + "”已损坏或不是正常的工作簿：部件“" + name + "”" + what);
+        throw EngineError(Failure::BadFile, "文件“" + display + "”已损坏或不是正常的工作簿：部件“" + name + "”" + what);
     };
     if (entry.size > cap) fail("解压后的大小异常（疑似压缩炸弹）。");
     if (!entry.deflated) {
@@ -186,15 +186,15 @@ ZipReader::ZipReader(const std::string& path, const std::string& displayName, In
     archive_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!archive_) {
         if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
-            throw AutomationError(errc::kPermission, "无法读取文件“" + display_ + "”。");
-        throw AutomationError(errc::kBadFile,
+            throw EngineError(Failure::NoPermission, "无法读取文件“" + display_ + "”。");
+        throw EngineError(Failure::BadFile,
                               "文件“" + display_ + "”不是有效的工作簿或已损坏（" + zipErrorText(err) + "）。");
     }
     zip_int64_t n = zip_get_num_entries(archive_, 0);
     if (n < 0 || static_cast<std::uint64_t>(n) > limits_.maxEntries) {
         zip_discard(archive_);
         archive_ = nullptr;
-        throw AutomationError(errc::kBadFile, "文件“" + display_ + "”包含的条目过多，不是正常的工作簿。");
+        throw EngineError(Failure::BadFile, "文件“" + display_ + "”包含的条目过多，不是正常的工作簿。");
     }
     std::unordered_set<std::string> seen;
     names_.reserve(static_cast<std::size_t>(n));
@@ -205,14 +205,14 @@ ZipReader::ZipReader(const std::string& path, const std::string& displayName, In
         if (!name || zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
             zip_discard(archive_);
             archive_ = nullptr;
-            throw AutomationError(errc::kBadFile, "文件“" + display_ + "”已损坏（压缩包目录无法读取）。");
+            throw EngineError(Failure::BadFile, "文件“" + display_ + "”已损坏（压缩包目录无法读取）。");
         }
         // Two entries of one name could be read differently by different programs: refuse.
         if (!seen.insert(name).second) {
             std::string duplicate = name;  // the archive owns `name`
             zip_discard(archive_);
             archive_ = nullptr;
-            throw AutomationError(errc::kBadFile, "文件“" + display_ + "”已损坏：压缩包中有重复的条目“" + duplicate + "”。");
+            throw EngineError(Failure::BadFile, "文件“" + display_ + "”已损坏：压缩包中有重复的条目“" + duplicate + "”。");
         }
         names_.emplace_back(name);
         EntryInfo info;
@@ -230,7 +230,7 @@ ZipReader::~ZipReader() {
 }
 
 void ZipReader::fail(const std::string& what) const {
-    throw AutomationError(errc::kBadFile, "文件“" + display_ + "”已损坏或不是正常的工作簿：" + what);
+    throw EngineError(Failure::BadFile, "文件“" + display_ + "”已损坏或不是正常的工作簿：" + what);
 }
 
 std::int64_t ZipReader::indexOf(std::string_view name) const {
@@ -372,7 +372,7 @@ struct PartDeflater::State {
     }
 
     void run(const char* data, std::size_t size, bool last) {
-        if (finished) throw AutomationError(errc::kMethodFailed, "压缩数据时出错（数据流已结束）。");
+        if (finished) throw EngineError(Failure::Failed, "压缩数据时出错（数据流已结束）。");
         part.crc = crc32_gzip_refl(part.crc, reinterpret_cast<const std::uint8_t*>(data), size);
         part.size += size;
         // ISA-L counts in 32 bits: hand big pieces over in slices.
@@ -394,7 +394,7 @@ struct PartDeflater::State {
                 stream.avail_out = static_cast<std::uint32_t>(block.capacity - block.size);
                 int rc = isal_deflate(&stream);
                 block.size = block.capacity - stream.avail_out;
-                if (rc != COMP_OK) throw AutomationError(errc::kMethodFailed, "压缩数据时出错（代码 " + std::to_string(rc) + "）。");
+                if (rc != COMP_OK) throw EngineError(Failure::Failed, "压缩数据时出错（代码 " + std::to_string(rc) + "）。");
             } while (stream.avail_in > 0 || (stream.end_of_stream && stream.internal_state.state != ZSTATE_END));
         } while (size > 0);
         finished = last;
@@ -501,14 +501,14 @@ ZipWriter::ZipWriter() {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!src) throw AutomationError(errc::kMethodFailed, "无法创建压缩包（内存不足）。");
+    if (!src) throw EngineError(Failure::Failed, "无法创建压缩包（内存不足）。");
     zip_source_keep(src);  // the bytes are read back after zip_close
     archive_ = zip_open_from_source(src, ZIP_TRUNCATE, &error);
     if (!archive_) {
         zip_source_free(src);
         zip_source_free(src);
         zip_error_fini(&error);
-        throw AutomationError(errc::kMethodFailed, "无法创建压缩包。");
+        throw EngineError(Failure::Failed, "无法创建压缩包。");
     }
     source_ = src;
     zip_error_fini(&error);
@@ -530,7 +530,7 @@ void ZipWriter::add(const std::string& name, DeflatedPart part) {
     if (!src) {
         zip_error_fini(&state->error);
         delete state;
-        throw AutomationError(errc::kMethodFailed, "无法写入部件“" + name + "”。");
+        throw EngineError(Failure::Failed, "无法写入部件“" + name + "”。");
     }
     // A name read in another encoding (some zip tools write GBK names) goes back as the same bytes;
     // so does one with control characters, which libzip refuses to take as UTF-8.
@@ -540,7 +540,7 @@ void ZipWriter::add(const std::string& name, DeflatedPart part) {
     const zip_flags_t encoding = isValidUtf8(name) && !control ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
     if (zip_file_add(archive_, name.c_str(), src, encoding | ZIP_FL_OVERWRITE) < 0) {
         zip_source_free(src);  // frees `state` too
-        throw AutomationError(errc::kMethodFailed, "无法写入部件“" + name + "”。");
+        throw EngineError(Failure::Failed, "无法写入部件“" + name + "”。");
     }
 }
 
@@ -555,17 +555,17 @@ void ZipWriter::finish(const std::function<void(std::string_view)>& sink) {
         std::string why = zip_strerror(archive_);
         zip_discard(archive_);
         archive_ = nullptr;
-        throw AutomationError(errc::kMethodFailed, "无法生成工作簿压缩包：" + why);
+        throw EngineError(Failure::Failed, "无法生成工作簿压缩包：" + why);
     }
     archive_ = nullptr;
     auto* src = static_cast<zip_source_t*>(source_);
-    if (zip_source_open(src) < 0) throw AutomationError(errc::kMethodFailed, "无法读取生成的压缩包。");
+    if (zip_source_open(src) < 0) throw EngineError(Failure::Failed, "无法读取生成的压缩包。");
     std::string chunk(kChunk * 4, '\0');
     for (;;) {
         zip_int64_t got = zip_source_read(src, chunk.data(), chunk.size());
         if (got < 0) {
             zip_source_close(src);
-            throw AutomationError(errc::kMethodFailed, "无法读取生成的压缩包。");
+            throw EngineError(Failure::Failed, "无法读取生成的压缩包。");
         }
         if (got == 0) break;
         try {

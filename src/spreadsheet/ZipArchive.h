@@ -48,7 +48,7 @@ void streamStoredEntry(const StoredEntry& entry, std::uint64_t cap, const std::s
 
 class ZipReader {
 public:
-    // Opens the archive; throws AutomationError (kBadFile) when it is no readable zip.
+    // Opens the archive; throws EngineError (kBadFile) when it is no readable zip.
     ZipReader(const std::string& path, const std::string& displayName,
               InflateLimits limits = InflateLimits::forThisProcess());
     ~ZipReader();

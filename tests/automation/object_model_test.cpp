@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <functional>
 #include <tuple>
 
 #include "automation/Application.h"
@@ -11,6 +13,7 @@
 #include "automation/CreateObject.h"
 #include "automation/KeyedCollection.h"
 #include "spreadsheet/BookData.h"
+#include "spreadsheet/LegacyXls.h"
 #include "support/MergeChecks.h"
 
 using namespace lorvane;
@@ -562,4 +565,28 @@ TEST_F(ObjectModel, PasteFormatsLeavingOutRowsEqualsPasteThenDelete) {
     }
     // Only into an empty sheet.
     EXPECT_THROW(ws->PasteFormatsLeavingOutRows(*ws, 2, 1), AutomationError);
+}
+
+// The engine's failures reach the object model's callers as its own errors, number and text kept.
+TEST_F(ObjectModel, EngineFailuresComeOutAsAutomationErrors) {
+    app->SetDisplayAlerts(false);
+    sheet::TempFolder dir;
+    const std::string notABook = dir.path() + "/不是工作簿.xlsx";
+    std::ofstream(notABook) << "只是一段文字";
+    ws->Cells(1, 1).SetValue(Variant(1.0));
+    const std::vector<std::tuple<const char*, std::function<void()>, int, std::string>> cases = {
+        {"missing", [&] { app->Workbooks().Open(dir.path() + "/没有.xlsx"); }, errc::kFileNotFound, "没有.xlsx"},
+        {"damaged", [&] { app->Workbooks().Open(notABook); }, errc::kBadFile, "不是工作簿.xlsx"},
+        {"no folder", [&] { book->SaveAs(dir.path() + "/无此文件夹/结果.xlsx"); }, errc::kPathNotFound, "无此文件夹"},
+        {"read only", [&] { book->SaveCopyAs(dir.path() + "/结果.csv"); }, errc::kInvalidCall, ".csv"},
+    };
+    for (const auto& [what, call, number, named] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.number(), number) << what;
+            EXPECT_NE(e.description().find(named), std::string::npos) << what << ": " << e.description();
+        }
+    }
 }

@@ -31,6 +31,7 @@ const std::vector<std::pair<std::string, Target>>& targets() {
         {"sheet_xml", runSheetXml},
         {"styles_xml", runStylesXml},
         {"shared_strings_xml", runSharedStringsXml},
+        {"sheet_xml_expat", runSheetXmlAgainstExpat},
     };
     return all;
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "BookCompare.h"
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "spreadsheet/Package.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/WorkbookPrefetch.h"
@@ -96,7 +96,7 @@ TEST_F(DeferredReading, SavingAWorkbookWithUnparsedSheetsKeepsThemWhole) {
 
 TEST_F(DeferredReading, ADamagedSheetNobodyUsesDoesNotStopTheInputAndFailsOnUseNamingTheFile) {
     makeBook(path("坏.xlsx"), "<worksheet><sheetData><row></sheetData>");
-    EXPECT_THROW(readWorkbookFile(path("坏.xlsx")), AutomationError);
+    EXPECT_THROW(readWorkbookFile(path("坏.xlsx")), EngineError);
     auto lazy = readWorkbookFile(path("坏.xlsx"), SheetParsing::OnFirstUse);
     ensureSheetParsed(*lazy, *lazy->sheets[0]);
     EXPECT_TRUE(lazy->sheets[0]->find(1, 2));
@@ -104,7 +104,7 @@ TEST_F(DeferredReading, ADamagedSheetNobodyUsesDoesNotStopTheInputAndFailsOnUseN
         try {
             ensureSheetParsed(*lazy, *lazy->sheets[1]);
             FAIL() << "a damaged sheet was read";
-        } catch (const AutomationError& e) {
+        } catch (const EngineError& e) {
             EXPECT_NE(e.description().find("坏.xlsx"), std::string::npos) << e.description();
         }
         EXPECT_TRUE(lazy->sheets[1]->parsePending);
@@ -122,11 +122,11 @@ TEST_F(DeferredReading, AStoredPartWithAWrongChecksumIsRefused) {
     EXPECT_EQ(whole, bigSheet(2000));
     StoredEntry wrongCrc = part;
     wrongCrc.crc ^= 1;
-    EXPECT_THROW(inflateStoredEntry(wrongCrc, 1u << 30, "sheet2", "a.xlsx", [](const char*, std::size_t) {}), AutomationError);
+    EXPECT_THROW(inflateStoredEntry(wrongCrc, 1u << 30, "sheet2", "a.xlsx", [](const char*, std::size_t) {}), EngineError);
     StoredEntry cut = part;
     cut.bytes.resize(cut.bytes.size() / 2);
-    EXPECT_THROW(streamStoredEntry(cut, 1u << 30, "sheet2", "a.xlsx", [](const char*, std::size_t) {}), AutomationError);
-    EXPECT_THROW(inflateStoredEntry(part, 1000, "sheet2", "a.xlsx", [](const char*, std::size_t) {}), AutomationError);
+    EXPECT_THROW(streamStoredEntry(cut, 1u << 30, "sheet2", "a.xlsx", [](const char*, std::size_t) {}), EngineError);
+    EXPECT_THROW(inflateStoredEntry(part, 1000, "sheet2", "a.xlsx", [](const char*, std::size_t) {}), EngineError);
 }
 
 TEST_F(DeferredReading, PrefetchHandsBooksOverInOrderWithTheirErrors) {
@@ -145,7 +145,7 @@ TEST_F(DeferredReading, PrefetchHandsBooksOverInOrderWithTheirErrors) {
         for (int i = 0; i < 9; ++i) {
             if (i == 6) continue;  // one passed over: the next still comes
             if (i == 4) {
-                EXPECT_THROW(ahead.take(paths[4]), AutomationError);
+                EXPECT_THROW(ahead.take(paths[4]), EngineError);
                 continue;
             }
             auto book = ahead.take(paths[static_cast<std::size_t>(i)]);
@@ -171,7 +171,7 @@ TEST_F(DeferredReading, PrefetchHandsBooksOverInOrderWithTheirErrors) {
         try {
             ensureSheetParsed(*damaged, *damaged->sheets[1]);
             ADD_FAILURE() << "a damaged sheet parsed";
-        } catch (const AutomationError& e) {
+        } catch (const EngineError& e) {
             EXPECT_NE(e.description().find("b4.xlsx"), std::string::npos) << e.description();
         }
     }

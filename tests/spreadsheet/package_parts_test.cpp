@@ -5,6 +5,7 @@
 #include "BookCompare.h"
 #include "support/Corpus.h"
 #include "spreadsheet/BookData.h"
+#include "spreadsheet/CellValueTexts.h"
 #include "spreadsheet/Package.h"
 #include "spreadsheet/WorkbookFile.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "spreadsheet/SheetXmlScanner.h"
 #include "spreadsheet/XmlReader.h"
 #include "spreadsheet/ZipArchive.h"
@@ -62,7 +62,7 @@ template <typename Parser>
 std::string refusal(std::string_view doc, Cut cut = Cut::Whole) {
     try {
         eventsOf<Parser>(doc, cut);
-    } catch (const AutomationError& e) {
+    } catch (const EngineError& e) {
         return e.description();
     }
     return "";
@@ -72,7 +72,7 @@ void expectSameEvents(const std::string& doc, const std::string& what) {
     std::vector<std::string> expected;
     try {
         expected = eventsOf<XmlStream>(doc, Cut::Whole);
-    } catch (const AutomationError&) {
+    } catch (const EngineError&) {
         EXPECT_NE(refusal<XmlScanner>(doc), "") << what << ": expat refuses it";
         return;
     }
@@ -116,7 +116,7 @@ TEST(SheetXmlScanner, CorpusWorksheetsGiveExpatsEvents) {
         std::unique_ptr<ZipReader> zip;
         try {
             zip = std::make_unique<ZipReader>(file.string(), file.filename().string());
-        } catch (const AutomationError&) {
+        } catch (const EngineError&) {
             continue;  // not a package the engine opens at all
         }
         for (const std::string& name : zip->names()) {
@@ -124,7 +124,7 @@ TEST(SheetXmlScanner, CorpusWorksheetsGiveExpatsEvents) {
             std::string xml;
             try {
                 xml = zip->read(name);
-            } catch (const AutomationError&) {
+            } catch (const EngineError&) {
                 continue;
             }
             expectSameEvents(xml, file.filename().string() + ":" + name);

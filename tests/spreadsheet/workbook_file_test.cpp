@@ -19,7 +19,7 @@
 #include <iterator>
 
 #include "BookCompare.h"
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "automation/Variant.h"
 #include "spreadsheet/LegacyXls.h"
 #include "spreadsheet/Package.h"
@@ -78,14 +78,14 @@ protected:
         ZipReader z(zipPath, "test");
         return z.read(name);
     }
-    static int errorNumberOf(const std::string& p) {
+    static std::optional<Failure> failureOf(const std::string& p) {
         try {
             readWorkbookFile(p);
-        } catch (const AutomationError& e) {
+        } catch (const EngineError& e) {
             EXPECT_NE(e.description().find(fs::path(p).filename().string()), std::string::npos) << e.description();
-            return e.number();
+            return e.failure();
         }
-        return 0;
+        return std::nullopt;
     }
 
     lorvane::testing::ScratchDir scratch_{"lorvane-file-test"};
@@ -331,10 +331,10 @@ TEST_F(WorkbookFileTest, FailedSaveLeavesTheOriginalUntouched) {
             try {
                 writeWorkbookFile(*book, target, FileFormat::Xlsx);
                 ADD_FAILURE() << "save reported success";
-            } catch (const AutomationError& e) {
+            } catch (const EngineError& e) {
                 EXPECT_NE(e.description().find("keep.xlsx"), std::string::npos);
                 if (err == ENOSPC) EXPECT_NE(e.description().find("磁盘空间不足"), std::string::npos);
-                if (err == EACCES) EXPECT_EQ(e.number(), errc::kPermission);
+                if (err == EACCES) EXPECT_EQ(e.failure(), Failure::NoPermission);
             }
             EXPECT_EQ(slurp(target), "the old file");
         }
@@ -394,8 +394,8 @@ TEST_F(WorkbookFileTest, BackgroundSavesWriteEveryFileOrReportIt) {
     EXPECT_TRUE(takeBackgroundSaveFailures().empty());  // reported once
 
     fs::create_directories(path("folder.xlsx"));
-    EXPECT_THROW(saveWorkbookFileInBackground(*book, path("folder.xlsx"), FileFormat::Xlsx), AutomationError);
-    EXPECT_THROW(saveWorkbookFileInBackground(*book, path("no/such/x.xlsx"), FileFormat::Xlsx), AutomationError);
+    EXPECT_THROW(saveWorkbookFileInBackground(*book, path("folder.xlsx"), FileFormat::Xlsx), EngineError);
+    EXPECT_THROW(saveWorkbookFileInBackground(*book, path("no/such/x.xlsx"), FileFormat::Xlsx), EngineError);
     EXPECT_TRUE(takeBackgroundSaveFailures().empty());
 }
 
@@ -403,12 +403,12 @@ TEST_F(WorkbookFileTest, SavingIntoAMissingFolderIsAPathError) {
     try {
         writeWorkbookFile(*sampleBook(), path("no/such/folder/x.xlsx"), FileFormat::Xlsx);
         FAIL();
-    } catch (const AutomationError& e) {
-        EXPECT_EQ(e.number(), errc::kPathNotFound);
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.failure(), Failure::PathNotFound);
     }
 }
 
-TEST_F(WorkbookFileTest, HostileAndBrokenFilesGiveAutomationErrors) {
+TEST_F(WorkbookFileTest, HostileAndBrokenFilesGiveEngineErrors) {
     auto package = [&](const std::string& sheetXml) {
         return std::vector<std::pair<std::string, std::string>>{{"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kRootRels},
                                                                 {"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kWorkbookRels},
@@ -447,8 +447,8 @@ TEST_F(WorkbookFileTest, HostileAndBrokenFilesGiveAutomationErrors) {
 
     for (const char* name : {"rows.xlsx", "cols.xlsx", "laughs.xlsx", "notxml.xlsx", "deep.xlsx", "bomb.xlsx", "noworkbook.xlsx",
                              "truncated.xlsx", "text.xlsx", "empty.xlsx", "encrypted.xlsx"})
-        EXPECT_EQ(errorNumberOf(path(name)), errc::kBadFile) << name;
-    EXPECT_EQ(errorNumberOf(path("missing.xlsx")), errc::kFileNotFound);
+        EXPECT_EQ(failureOf(path(name)), Failure::BadFile) << name;
+    EXPECT_EQ(failureOf(path("missing.xlsx")), Failure::FileNotFound);
 }
 
 // A package whose one sheet is `head`, then `count` times `filler`, then `tail`, streamed into
@@ -490,11 +490,11 @@ TEST_F(WorkbookFileTest, GiantTokensAreRefusedQuicklyAndLongTextsStillRead) {
         int code = lorvane::testing::runUnderMemoryLimit(1u << 30, [&] {
             try {
                 readWorkbookFile(file);
-            } catch (const AutomationError& e) {
+            } catch (const EngineError& e) {
                 // Refused for what it is, not after running out of memory.
                 bool named = e.description().find(name) != std::string::npos;
                 bool memory = e.description().find("内存不足") != std::string::npos;
-                return e.number() == errc::kBadFile && named && !memory ? 0 : 2;
+                return e.failure() == Failure::BadFile && named && !memory ? 0 : 2;
             }
             return 1;
         });
@@ -576,13 +576,13 @@ TEST_F(WorkbookFileTest, UnstoredSheetsEarlyIsoDatesAndWholeColumnMergesRoundTri
 
 // Failures of the LibreOffice conversion are the engine's errors with a Chinese text, whether
 // LibreOffice is missing or the folder for its output cannot be made.
-TEST_F(WorkbookFileTest, ConversionFailuresAreAutomationErrors) {
+TEST_F(WorkbookFileTest, ConversionFailuresAreEngineErrors) {
     writeStreamedSheetPackage(path("a.xlsx"), "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>",
                               ' ', 0, "</sheetData></worksheet>");
     try {
         convertWithLibreOffice({path("a.xlsx")}, "/proc/lorvane-no-such-folder/out", "xls");
         ADD_FAILURE() << "no error";
-    } catch (const AutomationError& e) {
+    } catch (const EngineError& e) {
         EXPECT_NE(e.description().find("\xE6"), std::string::npos) << e.description();
     }
 }
@@ -622,11 +622,11 @@ TEST_F(WorkbookFileTest, MalformedReferencesAndPartsAreRefusedAsDamaged) {
         {"cell-no-column.xlsx", "<row r=\"1\"><c r=\"12\"><v>1</v></c></row>"},
         {"cell-suffix.xlsx", "<row r=\"1\"><c r=\"B1!\"><v>1</v></c></row>"},
     };
-    for (const auto& [name, rows] : damaged) EXPECT_EQ(errorNumberOf(book(name, rows)), errc::kBadFile) << name;
+    for (const auto& [name, rows] : damaged) EXPECT_EQ(failureOf(book(name, rows)), Failure::BadFile) << name;
     // A sheet whose relationship points at the workbook part, or at a relationship part, would
     // be written over the part it stands for.
-    EXPECT_EQ(errorNumberOf(book("sheet-is-workbook.xlsx", text("0"), "workbook.xml")), errc::kBadFile);
-    EXPECT_EQ(errorNumberOf(book("sheet-is-rels.xlsx", text("0"), "_rels/workbook.xml.rels")), errc::kBadFile);
+    EXPECT_EQ(failureOf(book("sheet-is-workbook.xlsx", text("0"), "workbook.xml")), Failure::BadFile);
+    EXPECT_EQ(failureOf(book("sheet-is-rels.xlsx", text("0"), "_rels/workbook.xml.rels")), Failure::BadFile);
 }
 
 // Anything but a regular file is refused before it is opened: a FIFO would block the reader for
@@ -643,7 +643,7 @@ TEST_F(WorkbookFileTest, OnlyRegularFilesAreOpened) {
         auto reading = std::async(std::launch::async, [p]() -> std::string {
             try {
                 readWorkbookFile(p);
-            } catch (const AutomationError& e) {
+            } catch (const EngineError& e) {
                 return e.description();
             }
             return "read";
@@ -677,7 +677,7 @@ TEST_F(WorkbookFileTest, SheetNamesAFileCannotHoldAreNotWritten) {
         try {
             writeWorkbookFile(*book, path("kept.xlsx"), FileFormat::Xlsx);
             ADD_FAILURE() << "written: " << name;
-        } catch (const AutomationError& e) {
+        } catch (const EngineError& e) {
             EXPECT_NE(e.description().find("第 2 个工作表"), std::string::npos) << e.description();
         }
     }

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "../BookCompare.h"
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "support/Corpus.h"
 #include "spreadsheet/Package.h"
 #include "spreadsheet/WorkbookFile.h"
@@ -48,7 +48,7 @@ TEST_P(CorpusRoundTrip, SavedUnchangedReadsBackTheSame) {
     std::unique_ptr<BookData> original;
     try {
         original = readWorkbookFile(source.string());
-    } catch (const AutomationError& e) {
+    } catch (const EngineError& e) {
         FAIL() << "does not open: " << e.description();
     }
     fs::path out = fs::temp_directory_path() / ("lorvane-rt-" + std::to_string(::getpid()) + source.extension().string());
@@ -107,7 +107,7 @@ TEST_P(BadCorpus, OpensOrFailsWithAChineseMessage) {
         auto again = readWorkbookFile(out.string());
         for (const std::string& d : lorvane::sheet::compare::bookDifferences(*book, *again)) ADD_FAILURE() << d;
         fs::remove(out);
-    } catch (const AutomationError& e) {
+    } catch (const EngineError& e) {
         EXPECT_FALSE(e.description().empty());
         // Chinese text: UTF-8 lead bytes of CJK characters.
         EXPECT_NE(e.description().find("\xE6"), std::string::npos) << e.description();

@@ -8,6 +8,7 @@
 #include "automation/Application.h"
 #include "automation/CreateObject.h"
 #include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "support/Corpus.h"
 #include "spreadsheet/LegacyXls.h"
 #include "spreadsheet/SheetData.h"
@@ -44,6 +45,8 @@ TEST(CorpusStructure, EditedWorkbooksSaveReadBackAndConvertInLibreOffice) {
             sheet::readWorkbookFile(out);
             written.push_back(out);
         } catch (const AutomationError& e) {
+            ADD_FAILURE() << name << ": " << e.description();
+        } catch (const sheet::EngineError& e) {
             ADD_FAILURE() << name << ": " << e.description();
         }
     }

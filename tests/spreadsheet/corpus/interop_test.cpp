@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "base/AutomationError.h"
+#include "spreadsheet/EngineError.h"
 #include "support/Corpus.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/LegacyXls.h"
@@ -254,7 +254,7 @@ TEST(LegacyWithoutLibreOffice, NamesThePackageToInstall) {
     try {
         readWorkbookFile((kCorpus / "xls/poi_SampleSS.xls").string());
         ADD_FAILURE() << "opened without LibreOffice";
-    } catch (const AutomationError& e) {
+    } catch (const EngineError& e) {
         EXPECT_NE(e.description().find("libreoffice-calc-nogui"), std::string::npos) << e.description();
     }
     ::unsetenv("LORVANE_SOFFICE");
