@@ -153,7 +153,8 @@ void Worksheet::CarryMergesWithRows(Worksheet& source, const std::vector<RowsMov
 
 void Worksheet::CarrySheetPartsWithRows(Worksheet& source, const std::vector<RowsMoved>& moves, int lastRow) {
     if (source.book_ == book_) throw AutomationError(errc::kMethodFailed, "只能把工作表的图片和批注带到另一个工作簿中。");
-    auto package = sheet::packageKeepingRows(source.book_->data(), source.data(), book_->data(), moves, lastRow);
+    auto package = engineCall(
+        [&] { return sheet::packageKeepingRows(source.book_->data(), source.data(), book_->data(), moves, lastRow); });
     if (!package) return;
     // The charts it carries plot this sheet, as they plotted the source.
     sheet::renameSheetInCharts(*package, source.Name(), Name());
