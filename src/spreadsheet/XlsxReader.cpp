@@ -149,6 +149,8 @@ std::unique_ptr<BookData> readXlsxPackage(const std::string& path, const std::st
     if (wb.local() != "workbook") badFile(displayName, "工作簿部件的内容不是工作簿。");
 
     if (const XmlNode* pr = wb.child("workbookPr")) book->date1904 = isTrueValue(pr->attr("date1904"));
+    if (const XmlNode* calc = wb.child("calcPr")) book->calcOnLoad = isTrueValue(calc->attr("fullCalcOnLoad"));
+    book->needsRecalc = book->needsRecalc || book->calcOnLoad;
     if (const XmlNode* views = wb.child("bookViews"))
         if (const XmlNode* v = views->child("workbookView")) book->activeSheet = intAttr(*v, "activeTab", 0);
 

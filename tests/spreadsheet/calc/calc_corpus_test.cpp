@@ -1,0 +1,130 @@
+// Every formula of the corpus calculated from its inputs and compared with the result the
+// spreadsheet application saved with it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include "spreadsheet/WorkbookFile.h"
+#include "spreadsheet/calc/Calculation.h"
+#include "spreadsheet/calc/Evaluator.h"
+#include "spreadsheet/calc/FormulaParser.h"
+
+namespace fs = std::filesystem;
+using namespace lorvane;
+using namespace lorvane::sheet;
+
+namespace {
+
+struct Saved {
+    int sheet, row, col;
+    CellKind kind;
+    double number;
+    std::string text;
+    std::uint16_t error;
+};
+
+std::string shown(CellKind kind, double number, const std::string& text, std::uint16_t error) {
+    switch (kind) {
+    case CellKind::Number: {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.15g", number);
+        return b;
+    }
+    case CellKind::Text: return "\"" + text.substr(0, 60) + "\"";
+    case CellKind::Boolean: return number != 0 ? "TRUE" : "FALSE";
+    case CellKind::Error: return std::string(calc::errorName(error));
+    default: return "(blank)";
+    }
+}
+
+bool agree(const Saved& s, const Cell& c, const BookData& book) {
+    if (s.kind != c.kind) return false;
+    switch (s.kind) {
+    case CellKind::Number: {
+        double a = s.number, b = c.number;
+        if (a == b) return true;
+        return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)) || std::fabs(a - b) < 1e-12;
+    }
+    case CellKind::Text: return s.text == book.strings.at(c.text);
+    case CellKind::Boolean: return (s.number != 0) == (c.number != 0);
+    case CellKind::Error: return s.error == c.error;
+    default: return true;
+    }
+}
+
+// Disagreements we know and accept, by file and cell, with their cause.
+const std::map<std::string, const char*> kKnown = {
+};
+
+}  // namespace
+
+TEST(CalcCorpus, FormulasAgreeWithTheApplicationsResults) {
+    const fs::path dir = fs::path(LORVANE_CORPUS_DIR) / "xlsx";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::size_t total = 0, supported = 0, agreeing = 0, volatileCells = 0, noCache = 0, known = 0;
+    int shownDisagreements = 0;
+    for (const fs::path& path : files) {
+        std::unique_ptr<BookData> book;
+        try {
+            book = readWorkbookFile(path.string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        std::vector<Saved> saved;
+        for (std::size_t s = 0; s < book->sheets.size(); ++s) {
+            const SheetData& sheet = *book->sheets[s];
+            for (int r = 1; r <= sheet.rowCount(); ++r)
+                for (const Cell& c : sheet.row(r)->cells) {
+                    if (!c.formula) continue;
+                    Saved v{static_cast<int>(s), r, c.col, c.kind, c.kind == CellKind::Text ? 0.0 : c.number,
+                            c.kind == CellKind::Text ? book->strings.at(c.text) : std::string(),
+                            c.kind == CellKind::Error ? c.error : std::uint16_t(0)};
+                    saved.push_back(std::move(v));
+                }
+        }
+        if (saved.empty()) continue;
+        calc::calculationOf(*book).calculateAll();
+        for (const Saved& s : saved) {
+            ++total;
+            const Cell* c = book->sheets[s.sheet]->find(s.row, s.col);
+            const std::string& formula = book->formulaText(c->formula);
+            if (calc::parseFormula(formula, s.row, s.col)->isVolatile) {
+                ++volatileCells;
+                continue;
+            }
+            if (s.kind == CellKind::Blank) {
+                ++noCache;
+                continue;
+            }
+            if (c->flags & FormulaUncalculated) continue;
+            ++supported;
+            if (agree(s, *c, *book)) {
+                ++agreeing;
+                continue;
+            }
+            std::string where = path.filename().string() + " " + book->sheets[s.sheet]->name + "!" + columnLetters(s.col) + std::to_string(s.row);
+            if (kKnown.count(where)) {
+                ++known;
+                continue;
+            }
+            if (shownDisagreements++ < 200)
+                std::cout << "DIFF " << where << " =" << formula.substr(0, 120) << "  saved " << shown(s.kind, s.number, s.text, s.error)
+                          << "  calculated " << shown(c->kind, c->number, c->kind == CellKind::Text ? book->strings.at(c->text) : "", c->error) << "\n";
+        }
+    }
+    const std::size_t considered = total - volatileCells - noCache;
+    const double coverage = considered ? 100.0 * static_cast<double>(supported) / static_cast<double>(considered) : 100.0;
+    const double agreement = supported ? 100.0 * static_cast<double>(agreeing + known) / static_cast<double>(supported) : 100.0;
+    std::cout << "formula cells " << total << ", volatile " << volatileCells << ", without a saved result " << noCache
+              << ", calculated " << supported << " (" << coverage << " %), agreeing " << agreeing << " + known " << known
+              << " (" << agreement << " %)\n";
+    EXPECT_GE(coverage, 95.0);
+    EXPECT_GE(agreement, 99.5);
+}
