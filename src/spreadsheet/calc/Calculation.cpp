@@ -114,10 +114,9 @@ void Calculation::registerDependencies(std::uint32_t index) {
                 for (const DefinedName& dn : book_.names)
                     if (namesEqualIgnoringCase(dn.name, name)) self(*parsedName(dn.formula), row, col, self, depth + 1);
             } else if (n.kind == NodeKind::Table) {
-                // The whole table's sheet area is cheap to over-approximate: any cell of its sheet.
-                const std::string& table = x.strings[n.a];
-                (void)table;
-                graph_->add(index, {f.sheet, {1, 1, kMaxRows, kMaxColumns}});
+                Area area;
+                if (resolveStructured(tables_, x.strings[n.a], x.strings[static_cast<std::size_t>(n.b)], f.sheet, row, col, area))
+                    graph_->add(index, area);
             }
         }
     };
@@ -130,6 +129,7 @@ void Calculation::build() {
     at_.clear();
     volatiles_.clear();
     graph_ = std::make_unique<DependencyGraph>();
+    tables_ = tablesOf(book_);
     for (std::size_t s = 0; s < book_.sheets.size(); ++s) {
         const SheetData& sheet = *book_.sheets[s];
         for (int r = 1; r <= sheet.rowCount(); ++r)
@@ -316,6 +316,7 @@ void Calculation::compute(std::uint32_t index) {
     if (v.isRef() || v.isArray()) v = Value::err(kValue);
     unwind.done = true;
     cells_[index].state = Clean;
+    cells_[index].volatileInput = cells_[index].expr->isVolatile || ev.readVolatile;
     ++figures_.calculated;
     store(cells_[index], v, !ev.tainted, ev.circular);
 }
@@ -358,12 +359,18 @@ void Calculation::store(FormulaCell& f, const Value& v, bool calculable, bool ci
     }
 }
 
-Value Calculation::valueAt(int sheet, int row, int col) {
+bool Calculation::dependsOnVolatile(int sheet, int row, int col) {
+    std::uint32_t* index = find(sheet, row, col);
+    return index && cells_[*index].volatileInput;
+}
+
+Value Calculation::valueAt(int sheet, int row, int col, bool* volatileInput) {
     std::uint32_t* index = find(sheet, row, col);
     if (index) {
-        FormulaCell& f = cells_[*index];
-        if (f.state == Computing) return Value::err(0);  // a circular reference
-        if (f.state == Dirty) compute(*index);
+        const std::uint32_t i = *index;
+        if (cells_[i].state == Computing) return Value::err(0);  // a circular reference
+        if (cells_[i].state == Dirty) compute(i);
+        if (volatileInput) *volatileInput = cells_[i].volatileInput;
     }
     const Cell* c = book_.sheets[sheet]->find(row, col);
     if (!c) return {};

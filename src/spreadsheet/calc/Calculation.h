@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spreadsheet/calc/FormulaParser.h"
+#include "spreadsheet/calc/Tables.h"
 #include "spreadsheet/calc/Value.h"
 
 namespace lorvane::sheet {
@@ -42,10 +43,13 @@ public:
 
     // For the evaluator.
     BookData& book() { return book_; }
-    Value valueAt(int sheet, int row, int col);
+    Value valueAt(int sheet, int row, int col, bool* volatileInput = nullptr);
+    // Whether a formula cell's result comes from a volatile formula (its own or one upstream).
+    bool dependsOnVolatile(int sheet, int row, int col);
     int sheetIndex(const std::string& name) const;
     std::shared_ptr<const Expr> parsedName(const std::string& formula);
     double now() const { return now_; }
+    const std::vector<TableInfo>& tables() const { return tables_; }
 
 private:
     struct FormulaCell {
@@ -54,6 +58,7 @@ private:
         std::shared_ptr<const Expr> expr;
         std::uint8_t state = 0;
         bool dead = false;
+        bool volatileInput = false;
     };
     enum State : std::uint8_t { Clean, Dirty, Computing };
 
@@ -77,6 +82,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const Expr>> names_;
     std::unique_ptr<DependencyGraph> graph_;
     std::vector<std::uint32_t> volatiles_;
+    std::vector<TableInfo> tables_;
     struct Change {
         int sheet;
         CellRect area;

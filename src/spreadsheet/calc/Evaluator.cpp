@@ -9,6 +9,7 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/calc/Calculation.h"
 #include "spreadsheet/calc/Functions.h"
+#include "spreadsheet/calc/Tables.h"
 
 namespace lorvane::sheet::calc {
 
@@ -61,15 +62,51 @@ int toInt(std::string_view s) {
     return v;
 }
 
-// "2024-05-01", "2024/5/1", "5/1/2024" with an optional time, or a time alone.
+int monthFromName(std::string_view word) {
+    static const char* const names[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (word.size() < 3) return 0;
+    std::string w;
+    for (char c : word) w += lowerAscii(c);
+    for (int i = 0; i < 12; ++i)
+        if (w.compare(0, 3, names[i]) == 0) return i + 1;
+    return 0;
+}
+
+// "June 9, 1969", "9-Jun-1969", "9 June 1969": the date's serial, false when it is none.
+bool parseNamedMonthDate(std::string_view s, double& out) {
+    std::vector<std::string> words;
+    std::string cur;
+    for (char c : s) {
+        if (c == ' ' || c == ',' || c == '-' || c == '/') {
+            if (!cur.empty()) words.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) words.push_back(cur);
+    if (words.size() != 3) return false;
+    int m = 0, d = 0, y = 0;
+    if ((m = monthFromName(words[0])) && allDigits(words[1]) && allDigits(words[2])) { d = toInt(words[1]); y = toInt(words[2]); }
+    else if (allDigits(words[0]) && (m = monthFromName(words[1])) && allDigits(words[2])) { d = toInt(words[0]); y = toInt(words[2]); }
+    else return false;
+    if (words[2].size() <= 2) y += y < 30 ? 2000 : 1900;
+    if (d < 1 || d > 31 || y < 1900 || y > 9999) return false;
+    out = serialFromDate(y, m, d);
+    return true;
+}
+
+// "2024-05-01", "2024/5/1", "5/1/2024" with an optional time, or a time alone ("11:23:45 PM").
 bool parseDateTime(std::string_view s, double& out) {
+    if (parseNamedMonthDate(s, out)) return true;
     double days = 0, time = 0;
     bool haveDate = false, haveTime = false;
     std::string_view datePart = s, timePart;
-    if (auto sp = s.find(' '); sp != std::string_view::npos) {
+    const std::size_t colon = s.find(':');
+    if (auto sp = s.find(' '); sp != std::string_view::npos && (colon == std::string_view::npos || sp < colon)) {
         datePart = s.substr(0, sp);
         timePart = trimmed(s.substr(sp + 1));
-    } else if (s.find(':') != std::string_view::npos) {
+    } else if (colon != std::string_view::npos) {
         datePart = {};
         timePart = s;
     }
@@ -269,17 +306,17 @@ double serialFromDate(int year, int month, int day) {
     // Months and days out of range roll over, as DATE does.
     long y = year + (month - 1 >= 0 ? (month - 1) / 12 : -((12 - month) / 12));
     int m = ((month - 1) % 12 + 12) % 12 + 1;
-    long serial = daysFromCivil(y, static_cast<unsigned>(m), 1) - kEpoch + (day - 1);
-    if (serial < 61) --serial;  // before the 1900-02-29 that the system counts
-    if (y == 1900 && m == 2 && day == 29) serial = 60;
-    return static_cast<double>(serial);
+    // The first of the month, counted as the 1900 system counts (it has a 1900-02-29), then the days.
+    long first = daysFromCivil(y, static_cast<unsigned>(m), 1) - kEpoch;
+    if (first < 61) --first;
+    return static_cast<double>(first + (day - 1));
 }
 
 void dateFromSerial(double serial, int& year, int& month, int& day) {
     long s = static_cast<long>(std::floor(serial));
     if (s == 60) { year = 1900; month = 2; day = 29; return; }
-    if (s < 60) ++s;
     if (s == 0) { year = 1900; month = 1; day = 0; return; }
+    if (s < 60) ++s;
     civilFromDays(kEpoch + s, year, month, day);
 }
 
@@ -456,6 +493,12 @@ Evaluator::Evaluator(Calculation& calc, int sheet, int row, int col) : calc_(cal
 const BookData& Evaluator::book() const { return calc_.book(); }
 double Evaluator::now() const { return calc_.now(); }
 
+bool Evaluator::insideFilter(int sheet, int row, int col) const {
+    for (const TableInfo& t : calc_.tables())
+        if (t.filtered && t.sheet == sheet && t.ref.contains(row, col)) return true;
+    return false;
+}
+
 int Evaluator::usedRows(int sheet) const {
     const auto& sheets = calc_.book().sheets;
     return sheet >= 0 && sheet < static_cast<int>(sheets.size()) ? sheets[sheet]->rowCount() : 0;
@@ -477,8 +520,10 @@ Value Evaluator::cellValue(int sheet, int row, int col) {
     const Cell* c = sheets[sheet]->find(row, col);
     if (!c) return {};
     if (c->formula) {
-        Value v = calc_.valueAt(sheet, row, col);
+        bool volatileInput = false;
+        Value v = calc_.valueAt(sheet, row, col, &volatileInput);
         if (c->flags & FormulaUncalculated) tainted = true;
+        if (volatileInput) readVolatile = true;
         if (v.isError() && v.error == 0) {  // marker for a cycle
             circular = true;
             return Value::num(0);
@@ -778,6 +823,7 @@ Value Evaluator::rangeOp(const Value& l, const Value& r) {
 }
 
 Value Evaluator::unaryOp(Op op, const Value& v) {
+    if (op == Op::Plus) return v.isRef() && !arrayMode_ ? scalar(v) : v;  // "=+A1" is "=A1": no conversion
     if (v.isArray() || (arrayMode_ && v.isRef())) {
         auto src = toMatrix(v);
         auto m = std::make_shared<Matrix>(src->rows, src->cols);
@@ -871,9 +917,11 @@ Value Evaluator::evalName(const Node& n) {
     return v;
 }
 
-Value Evaluator::evalTable(const Node&) {
-    tainted = true;
-    return Value::err(kRef);
+Value Evaluator::evalTable(const Node& n) {
+    Area area;
+    if (!resolveStructured(calc_.tables(), expr_->strings[n.a], expr_->strings[static_cast<std::size_t>(n.b)], sheet_, row_, col_, area))
+        return Value::err(kRef);
+    return Value::ref(area);
 }
 
 Value Evaluator::evalFunction(const Node& n) {

@@ -83,9 +83,13 @@ public:
     int usedRows(int sheet) const;
     int usedColumns(int sheet) const;
     double now() const;
+    // Whether a cell lies in a table whose filter has criteria (the rows it hides are filtered out).
+    bool insideFilter(int sheet, int row, int col) const;
     // The value read from a cell that cannot be calculated here: the result is not trusted.
     bool tainted = false;
     bool circular = false;
+    // Something read comes from a volatile formula (TODAY, INDIRECT...).
+    bool readVolatile = false;
 
 private:
     Value eval(std::uint32_t node);

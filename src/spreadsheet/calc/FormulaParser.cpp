@@ -260,7 +260,6 @@ private:
         case TokenKind::Table: {
             Node n;
             n.kind = NodeKind::Table;
-            e_->calculable = false;
             n.a = addString(t->text);
             n.b = static_cast<std::int32_t>(addString(t->brackets));
             return add(n);

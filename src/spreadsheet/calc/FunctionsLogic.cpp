@@ -104,7 +104,14 @@ Value n(Call& c) {
     }
 }
 Value t(Call& c) {
-    Value v = c.ev.scalar(c.arg(0));
+    // A range gives its first cell, not the cell of this row.
+    Value v;
+    if (const Value& arg = c.arg(0); arg.isRef()) {
+        const Area& a = arg.areas->front();
+        v = c.ev.cellValue(a.sheet, a.rect.row1, a.rect.col1);
+    } else {
+        v = c.ev.scalar(arg);
+    }
     if (v.isError()) return v;
     return Value::str(v.isText() ? v.text : "");
 }

@@ -59,8 +59,10 @@ bool exactMatch(const Value& v, const Value& key, bool wildcards) {
     return compareValues(v, key) == 0;
 }
 
-// Position of `key` along a line of `n` values read by `at`: exact (mode 0), the largest value
-// not above it in an ascending line (1), the smallest not below it in a descending one (-1).
+// Position of `key` along a line of `n` values read by `at`: exact (mode 0), or the application's
+// binary search for the largest value not above it (1) or, in a descending line, the smallest
+// not below it (-1); values of another type than the key are stepped over. On unsorted data
+// this gives the application's answers, not a linear scan's.
 template <typename At>
 int findIn(int n, const At& at, const Value& key, int mode) {
     if (mode == 0) {
@@ -68,36 +70,45 @@ int findIn(int n, const At& at, const Value& key, int mode) {
             if (exactMatch(at(i), key, true)) return i;
         return -1;
     }
-    // Binary search as the application does, which on sorted data is the last fitting value.
-    int lo = 0, hi = n - 1, found = -1;
-    while (lo <= hi) {
-        int mid = lo + (hi - lo) / 2;
-        // Skip values of another type by moving to the nearest comparable one.
-        int probe = mid;
-        bool comparable = false;
-        int cmp = 0;
-        while (probe <= hi) {
-            cmp = sameTypeCompare(at(probe), key, comparable);
-            if (comparable) break;
-            ++probe;
-        }
-        if (!comparable) {
-            hi = mid - 1;
-            continue;
-        }
-        if (mode > 0 ? cmp <= 0 : cmp >= 0) {
-            found = probe;
-            if (cmp == 0 && mode > 0) {
-                // Equal values: the last of them.
-                lo = probe + 1;
-            } else {
-                lo = probe + 1;
+    // cmp < 0: key before the value (in the line's order), 0 equal, > 0 after; 2 = another type.
+    auto compare = [&](int i) {
+        bool comparable;
+        int c = sameTypeCompare(at(i), key, comparable);
+        if (!comparable) return 2;
+        return mode > 0 ? -c : c;
+    };
+    int low = -1, high = n;
+    for (;;) {
+        if (high - low < 2) return low;
+        int mid = (low + high) / 2;
+        int c = compare(mid);
+        if (c == 2) {
+            int probe = mid;
+            for (;;) {
+                ++probe;
+                if (probe == high) {
+                    high = mid;
+                    probe = -1;
+                    break;
+                }
+                c = compare(probe);
+                if (c < 0 && probe == high - 1) {
+                    high = mid;
+                    probe = -1;
+                    break;
+                }
+                if (c != 2) break;
             }
-        } else {
-            hi = mid - 1;
+            if (probe < 0) continue;
+            mid = probe;
         }
+        if (c == 0) {
+            while (mid + 1 < high && compare(mid + 1) == 0) ++mid;
+            return mid;
+        }
+        if (c < 0) high = mid;
+        else low = mid;
     }
-    return found;
 }
 
 Value vlookupLike(Call& c, bool vertical) {

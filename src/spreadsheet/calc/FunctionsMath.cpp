@@ -92,12 +92,15 @@ Value sumproduct(Call& c) {
         ms.push_back(c.ev.toMatrix(c.arg(i)));
         if (ms.back()->rows != ms.front()->rows || ms.back()->cols != ms.front()->cols) return Value::err(kValue);
     }
+    // Single cells are values, and a text among them is no number.
+    const bool allSingle = ms.front()->cells.size() == 1;
     double s = 0;
     for (std::size_t k = 0; k < ms.front()->cells.size(); ++k) {
         double p = 1;
         for (const auto& m : ms) {
             const Value& v = m->cells[k];
             if (v.isError()) return v;
+            if (allSingle && v.isText()) return Value::err(kValue);
             p *= v.isNumber() ? v.number : 0.0;
         }
         s += p;
@@ -185,6 +188,7 @@ Value sqrtpi(Call& c) {
 Value ceilingFloor(Call& c, bool up) {
     CALC_NUMBER(x, 0);
     CALC_NUMBER_OR(sig, 1, x < 0 ? -1 : 1);
+    if (sig == 0 && !up && x != 0) return Value::err(kDiv0);
     if (x == 0 || sig == 0) return Value::num(0);
     if (x > 0 && sig < 0) return Value::err(kNum);
     double q = x / sig;
@@ -383,7 +387,8 @@ Value subtotal(Call& c) {
             const SheetData& s = *book.sheets[a.sheet];
             const int last = std::min(a.rect.row2, s.rowCount());
             for (int r = a.rect.row1; r <= last; ++r) {
-                if (skipHidden && (s.row(r)->flags & RowHidden)) continue;
+                // Rows a table's filter hid never count; rows hidden by hand only for 101..111.
+                if ((s.row(r)->flags & RowHidden) && (skipHidden || c.ev.insideFilter(a.sheet, r, a.rect.col1))) continue;
                 for (const Cell& cell : s.row(r)->cells) {
                     if (cell.col < a.rect.col1 || cell.col > a.rect.col2 || !cell.holdsValue()) continue;
                     if (cell.formula) {

@@ -223,6 +223,9 @@ Value median(Call& c) {
 
 Value mode(Call& c) {
     std::vector<double> xs;
+    // Texts and booleans given directly are no numbers to MODE.
+    for (const Value& a : c.args)
+        if (a.isText() || a.isBool()) return Value::err(kValue);
     if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
     std::map<double, int> counts;
     double best = 0;

@@ -70,6 +70,8 @@ TEST(CalcCorpus, FormulasAgreeWithTheApplicationsResults) {
     std::sort(files.begin(), files.end());
     std::size_t total = 0, supported = 0, agreeing = 0, volatileCells = 0, noCache = 0, known = 0;
     int shownDisagreements = 0;
+    std::map<std::string, int> uncalculated;
+    std::map<std::string, std::string> example;
     for (const fs::path& path : files) {
         std::unique_ptr<BookData> book;
         try {
@@ -90,12 +92,13 @@ TEST(CalcCorpus, FormulasAgreeWithTheApplicationsResults) {
                 }
         }
         if (saved.empty()) continue;
-        calc::calculationOf(*book).calculateAll();
+        calc::Calculation& calculation = calc::calculationOf(*book);
+        calculation.calculateAll();
         for (const Saved& s : saved) {
             ++total;
             const Cell* c = book->sheets[s.sheet]->find(s.row, s.col);
             const std::string& formula = book->formulaText(c->formula);
-            if (calc::parseFormula(formula, s.row, s.col)->isVolatile) {
+            if (calculation.dependsOnVolatile(s.sheet, s.row, s.col)) {
                 ++volatileCells;
                 continue;
             }
@@ -103,7 +106,11 @@ TEST(CalcCorpus, FormulasAgreeWithTheApplicationsResults) {
                 ++noCache;
                 continue;
             }
-            if (c->flags & FormulaUncalculated) continue;
+            if (c->flags & FormulaUncalculated) {
+                ++uncalculated[path.filename().string()];
+                if (!example.count(path.filename().string())) example[path.filename().string()] = formula.substr(0, 100);
+                continue;
+            }
             ++supported;
             if (agree(s, *c, *book)) {
                 ++agreeing;
@@ -114,11 +121,12 @@ TEST(CalcCorpus, FormulasAgreeWithTheApplicationsResults) {
                 ++known;
                 continue;
             }
-            if (shownDisagreements++ < 200)
+            if (shownDisagreements++ < 5000)
                 std::cout << "DIFF " << where << " =" << formula.substr(0, 120) << "  saved " << shown(s.kind, s.number, s.text, s.error)
                           << "  calculated " << shown(c->kind, c->number, c->kind == CellKind::Text ? book->strings.at(c->text) : "", c->error) << "\n";
         }
     }
+    for (const auto& [file, n] : uncalculated) std::cout << "NOT CALCULATED " << n << " in " << file << ", e.g. =" << example[file] << "\n";
     const std::size_t considered = total - volatileCells - noCache;
     const double coverage = considered ? 100.0 * static_cast<double>(supported) / static_cast<double>(considered) : 100.0;
     const double agreement = supported ? 100.0 * static_cast<double>(agreeing + known) / static_cast<double>(supported) : 100.0;
