@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -220,15 +221,6 @@ std::string chineseReadOut(unsigned long long n, int dbnum) {
         pendingZero = false;
         out += part + bigUnits[g];
     }
-    // Lower case "〇" inside read-out numbers is written 零.
-    if (dbnum != 2) {
-        std::string fixed;
-        for (std::size_t i = 0; i < out.size();) {
-            if (out.compare(i, std::strlen("〇"), "〇") == 0) { fixed += "零"; i += std::strlen("〇"); }
-            else fixed += out[i++];
-        }
-        out = fixed;
-    }
     return out;
 }
 
@@ -363,43 +355,49 @@ std::string groupThousands(const std::string& digits) {
     return out;
 }
 
-// Fills the digit placeholders of `pattern` ("#,##0", "000") with `digits` (the integer part).
-std::string fillInteger(const std::string& pattern, std::string digits, bool grouping) {
-    int zeros = 0, placeholders = 0;
-    for (char c : pattern) {
-        if (c == '0') ++zeros;
-        if (c == '0' || c == '#' || c == '?') ++placeholders;
-    }
-    if (digits == "0" && zeros == 0) digits.clear();
-    while (static_cast<int>(digits.size()) < zeros) digits.insert(digits.begin(), '0');
-    // Literals between placeholders stay where they stand, counted from the right.
-    std::string body = grouping ? groupThousands(digits) : digits;
-    std::vector<std::pair<std::size_t, std::string>> literals;
-    std::string p;
+// Fills the integer placeholders of `pattern` ("#,##0", "??0", "0\-00") with `digits`: a '0'
+// without a digit shows 0, a '?' a space, a '#' nothing; digits beyond the placeholders go left;
+// literals between placeholders keep their places.
+std::string fillInteger(const std::string& pattern, const std::string& digitsIn, bool grouping) {
+    std::string digits = digitsIn == "0" ? "" : digitsIn;
+    std::string out;
+    std::size_t next = digits.size();  // digits still to place, from the right
+    int placed = 0;
+    auto putDigit = [&](char d) {
+        if (grouping && placed > 0 && placed % 3 == 0 && std::isdigit(static_cast<unsigned char>(d))) out.insert(out.begin(), ',');
+        out.insert(out.begin(), d);
+        ++placed;
+    };
+    // The pattern from the right; its leftmost placeholder takes all remaining digits.
+    std::size_t leftmost = std::string::npos;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        char c = pattern[i];
-        if (c == '\x01') { literals.push_back({p.size(), std::string(1, pattern[i + 1])}); ++i; continue; }
-        if (c == '0' || c == '#' || c == '?' || c == ',') p += c;
-        else literals.push_back({p.size(), std::string(1, c)});
+        if (pattern[i] == '\x01') { ++i; continue; }
+        if (pattern[i] == '0' || pattern[i] == '#' || pattern[i] == '?') { leftmost = i; break; }
     }
-    if (literals.empty()) return body;
-    // Place literals by position from the right of the placeholder run.
-    std::string out = body;
-    std::size_t placeholdersTotal = 0;
-    for (char c : p)
-        if (c != ',') ++placeholdersTotal;
-    for (auto it = literals.rbegin(); it != literals.rend(); ++it) {
-        std::size_t before = 0;
-        for (std::size_t k = 0; k < it->first && k < p.size(); ++k)
-            if (p[k] != ',') ++before;
-        std::size_t fromRight = placeholdersTotal - before;
-        std::size_t digitsSeen = 0, pos = out.size();
-        while (pos > 0 && digitsSeen < fromRight) {
-            --pos;
-            if (std::isdigit(static_cast<unsigned char>(out[pos]))) ++digitsSeen;
+    for (std::size_t k = pattern.size(); k-- > 0;) {
+        char c = pattern[k];
+        bool literal = k > 0 && pattern[k - 1] == '\x01';
+        if (literal) {
+            out.insert(0, 1, c);
+            --k;
+            continue;
         }
-        if (digitsSeen < fromRight) pos = 0;
-        out.insert(pos, it->second);
+        if (c == '\x01') continue;
+        if (c == ',') continue;
+        if (c == '0' || c == '#' || c == '?') {
+            if (next > 0) putDigit(digits[--next]);
+            else if (c == '0') putDigit('0');
+            else if (c == '?') {
+                // A padded place takes the width of a digit, and of its group separator.
+                if (grouping && placed > 0 && placed % 3 == 0) out.insert(out.begin(), ' ');
+                out.insert(out.begin(), ' ');
+                ++placed;
+            }
+            if (k == leftmost)
+                while (next > 0) putDigit(digits[--next]);
+            continue;
+        }
+        out.insert(out.begin(), c);
     }
     return out;
 }
@@ -417,6 +415,7 @@ std::string formatNumberSection(double value, const Section& sec, bool negativeS
     std::size_t first = std::string::npos, last = std::string::npos;
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] == '\x01') { ++i; continue; }
+        if ((f[i] == 'E' || f[i] == 'e') && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) break;
         if (f[i] == '0' || f[i] == '#' || f[i] == '?') {
             if (first == std::string::npos) first = i;
             last = i;
@@ -430,8 +429,9 @@ std::string formatNumberSection(double value, const Section& sec, bool negativeS
     std::size_t end = last + 1;
     while (end < f.size() && (f[end] == ',' || f[end] == '.' || f[end] == '0' || f[end] == '#' || f[end] == '?')) ++end;
     std::string prefix = f.substr(0, first), number = f.substr(first, end - first), suffix = f.substr(end);
-    bool percent = plain(f).find('%') != std::string::npos;
-    double v = std::fabs(value) * (percent ? 100.0 : 1.0);
+    double v = std::fabs(value);
+    for (char ch : plain(f))
+        if (ch == '%') v *= 100.0;
     // Exponent form.
     std::size_t ePos = suffix.find_first_of("eE");
     if (ePos != std::string::npos && ePos + 1 < suffix.size() && (suffix[ePos + 1] == '+' || suffix[ePos + 1] == '-')) {
@@ -459,6 +459,15 @@ std::string formatNumberSection(double value, const Section& sec, bool negativeS
     if (auto dot = number.find('.'); dot != std::string::npos) {
         intPattern = number.substr(0, dot);
         fracPattern = number.substr(dot + 1);
+        // Commas right before the point scale by thousands too.
+        while (!intPattern.empty() && intPattern.back() == ',') {
+            v /= 1000.0;
+            intPattern.pop_back();
+        }
+        while (!fracPattern.empty() && fracPattern.back() == ',') {
+            v /= 1000.0;
+            fracPattern.pop_back();
+        }
     }
     bool grouping = intPattern.find(',') != std::string::npos;
     int decimals = 0, requiredDecimals = 0;
@@ -474,11 +483,17 @@ std::string formatNumberSection(double value, const Section& sec, bool negativeS
         whole = text.substr(0, dot);
         frac = text.substr(dot + 1);
     }
-    // Optional decimals (#) drop trailing zeros.
-    while (static_cast<int>(frac.size()) > requiredDecimals && !frac.empty() && frac.back() == '0') frac.pop_back();
+    // Optional decimals drop trailing zeros: '#' shows nothing, '?' a space.
+    std::string fracPlaces;
+    for (char ch : fracPattern)
+        if (ch == '0' || ch == '#' || ch == '?') fracPlaces += ch;
+    for (std::size_t k = frac.size(); k-- > 0 && static_cast<int>(k) >= requiredDecimals && frac[k] == '0';) {
+        frac[k] = fracPlaces[k] == '?' ? ' ' : '\0';
+    }
+    frac.erase(std::remove(frac.begin(), frac.end(), '\0'), frac.end());
     std::string intText = fillInteger(intPattern, whole, grouping);
     std::string out = plain(prefix) + intText;
-    if (!fracPattern.empty() && (!frac.empty() || number.find('.') != std::string::npos)) out += "." + frac;
+    if (number.find('.') != std::string::npos) out += "." + frac;
     out += plain(suffix);
     bool anyDigit = false;
     for (char c : whole + frac)
@@ -551,7 +566,9 @@ std::string formatNumber(double value, std::string_view code) {
     } else if (value == 0 && secs.size() > 2) {
         chosen = &secs[2];
     }
-    if (isDateSection(chosen->body)) {
+    std::string lowered;
+    for (char ch : plain(chosen->body)) lowered += lower(ch);
+    if (lowered.find("general") == std::string::npos && isDateSection(chosen->body)) {
         if (value < 0) return std::string(11, '#');
         return formatDateSection(value, *chosen);
     }

@@ -298,6 +298,7 @@ void Calculation::compute(std::uint32_t index) {
     if (depth_ >= kMaxDepth) throw TooDeep{index};
     FormulaCell& f = cells_[index];
     f.state = Computing;
+    f.inCycle = false;
     ++depth_;
     struct Unwind {
         Calculation& calc;
@@ -318,7 +319,7 @@ void Calculation::compute(std::uint32_t index) {
     cells_[index].state = Clean;
     cells_[index].volatileInput = cells_[index].expr->isVolatile || ev.readVolatile;
     ++figures_.calculated;
-    store(cells_[index], v, !ev.tainted, ev.circular);
+    store(cells_[index], v, !ev.tainted, ev.circular || cells_[index].inCycle);
 }
 
 void Calculation::store(FormulaCell& f, const Value& v, bool calculable, bool circular) {
@@ -329,7 +330,13 @@ void Calculation::store(FormulaCell& f, const Value& v, bool calculable, bool ci
         c->flags |= FormulaStale | FormulaUncalculated;
         return;
     }
-    if (circular) c->flags |= FormulaCircular;
+    if (circular) {
+        // An unresolved circular reference shows 0, as the application shows it.
+        c->flags |= FormulaCircular;
+        c->kind = CellKind::Number;
+        c->number = 0.0;
+        return;
+    }
     switch (v.type) {
     case Value::Type::Number:
         if (std::isfinite(v.number)) {
@@ -368,7 +375,10 @@ Value Calculation::valueAt(int sheet, int row, int col, bool* volatileInput) {
     std::uint32_t* index = find(sheet, row, col);
     if (index) {
         const std::uint32_t i = *index;
-        if (cells_[i].state == Computing) return Value::err(0);  // a circular reference
+        if (cells_[i].state == Computing) {  // a circular reference
+            cells_[i].inCycle = true;
+            return Value::err(0);
+        }
         if (cells_[i].state == Dirty) compute(i);
         if (volatileInput) *volatileInput = cells_[i].volatileInput;
     }

@@ -59,6 +59,7 @@ private:
         std::uint8_t state = 0;
         bool dead = false;
         bool volatileInput = false;
+        bool inCycle = false;  // read while being calculated: part of a circular reference
     };
     enum State : std::uint8_t { Clean, Dirty, Computing };
 

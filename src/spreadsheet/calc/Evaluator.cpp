@@ -444,8 +444,9 @@ bool Criterion::matches(const Value& cell) const {
     if (numeric_) {
         Value v = cell;
         if (cell.isText()) {
+            // A number-like text meets "=1" and "1" but no "<" or ">" criterion.
             double d;
-            if (!parseNumberText(cell.text, d)) return cmp_ == Cmp::Ne;
+            if ((cmp_ != Cmp::Eq && cmp_ != Cmp::Ne) || !parseNumberText(cell.text, d)) return cmp_ == Cmp::Ne;
             v = Value::num(d);
         }
         if (!v.isNumber()) return cmp_ == Cmp::Ne;

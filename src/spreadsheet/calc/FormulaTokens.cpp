@@ -185,8 +185,7 @@ std::vector<Token> tokenize(std::string_view s) {
                 index = true;
             }
             if (index) {
-                push(TokenKind::Other, i, j);
-                external = true;
+                external = true;  // the index belongs to the reference or name that follows
             } else {
                 Token& t = push(TokenKind::Table, i, j);
                 t.brackets = std::string(s.substr(i, j - i));

@@ -91,7 +91,10 @@ Value now(Call& c) { return Value::num(c.ev.now()); }
 Value datevalue(Call& c) {
     CALC_TEXT(s, 0);
     double d;
-    if (!parseNumberText(s, d) || s.find_first_of("/-年") == std::string::npos) {
+    bool dateLike = false;
+    for (char ch : s)
+        if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '/' || ch == '-') dateLike = true;
+    if (!parseNumberText(s, d) || !dateLike) {
         // 2024年5月1日
         int y = 0, m = 0, dd = 0;
         if (std::sscanf(s.c_str(), "%d年%d月%d日", &y, &m, &dd) == 3) return Value::num(serialFromDate(y, m, dd));

@@ -11,49 +11,14 @@
 #include "spreadsheet/calc/Calculation.h"
 #include "spreadsheet/calc/Evaluator.h"
 #include "spreadsheet/calc/FormulaParser.h"
+#include "spreadsheet/calc/SavedResults.h"
 
 namespace fs = std::filesystem;
 using namespace lorvane;
 using namespace lorvane::sheet;
+using namespace lorvane::sheet::calc_test;
 
 namespace {
-
-struct Saved {
-    int sheet, row, col;
-    CellKind kind;
-    double number;
-    std::string text;
-    std::uint16_t error;
-};
-
-std::string shown(CellKind kind, double number, const std::string& text, std::uint16_t error) {
-    switch (kind) {
-    case CellKind::Number: {
-        char b[40];
-        std::snprintf(b, sizeof b, "%.15g", number);
-        return b;
-    }
-    case CellKind::Text: return "\"" + text.substr(0, 60) + "\"";
-    case CellKind::Boolean: return number != 0 ? "TRUE" : "FALSE";
-    case CellKind::Error: return std::string(calc::errorName(error));
-    default: return "(blank)";
-    }
-}
-
-bool agree(const Saved& s, const Cell& c, const BookData& book) {
-    if (s.kind != c.kind) return false;
-    switch (s.kind) {
-    case CellKind::Number: {
-        double a = s.number, b = c.number;
-        if (a == b) return true;
-        return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)) || std::fabs(a - b) < 1e-12;
-    }
-    case CellKind::Text: return s.text == book.strings.at(c.text);
-    case CellKind::Boolean: return (s.number != 0) == (c.number != 0);
-    case CellKind::Error: return s.error == c.error;
-    default: return true;
-    }
-}
 
 // Disagreements we know and accept, by file and cell, with their cause.
 const std::map<std::string, const char*> kKnown = {
@@ -79,18 +44,7 @@ TEST(CalcCorpus, FormulasAgreeWithTheApplicationsResults) {
         } catch (const std::exception&) {
             continue;
         }
-        std::vector<Saved> saved;
-        for (std::size_t s = 0; s < book->sheets.size(); ++s) {
-            const SheetData& sheet = *book->sheets[s];
-            for (int r = 1; r <= sheet.rowCount(); ++r)
-                for (const Cell& c : sheet.row(r)->cells) {
-                    if (!c.formula) continue;
-                    Saved v{static_cast<int>(s), r, c.col, c.kind, c.kind == CellKind::Text ? 0.0 : c.number,
-                            c.kind == CellKind::Text ? book->strings.at(c.text) : std::string(),
-                            c.kind == CellKind::Error ? c.error : std::uint16_t(0)};
-                    saved.push_back(std::move(v));
-                }
-        }
+        const std::vector<Saved> saved = savedResults(*book);
         if (saved.empty()) continue;
         calc::Calculation& calculation = calc::calculationOf(*book);
         calculation.calculateAll();
