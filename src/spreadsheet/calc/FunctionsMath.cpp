@@ -114,15 +114,18 @@ Value sumOfPairs(Call& c) {
     auto a = c.ev.toMatrix(c.arg(0)), b = c.ev.toMatrix(c.arg(1));
     if (a->cells.size() != b->cells.size()) return Value::err(kNA);
     double s = 0;
+    int pairs = 0;
     for (std::size_t k = 0; k < a->cells.size(); ++k) {
         const Value &x = a->cells[k], &y = b->cells[k];
         if (x.isError()) return x;
         if (y.isError()) return y;
         if (!x.isNumber() || !y.isNumber()) continue;
+        ++pairs;
         if (Kind == 0) s += x.number * x.number - y.number * y.number;
         else if (Kind == 1) s += x.number * x.number + y.number * y.number;
         else s += (x.number - y.number) * (x.number - y.number);
     }
+    if (pairs == 0) return Value::err(kDiv0);  // no pair of numbers at all
     return numberResult(s);
 }
 
