@@ -4,7 +4,7 @@
 //   build/bench/calc_bench
 #include <malloc.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 
@@ -20,8 +20,11 @@ constexpr int kRows = 100000;
 
 double heapMb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
-double secondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// Processor time of this process: the machine may be shared, so wall time says less.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void setNumber(SheetData& s, int r, int c, double v) {
@@ -58,26 +61,26 @@ int main() {
     const double before = heapMb();
 
     auto& calc = calc::calculationOf(book);
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = cpuSeconds();
     auto full = calc.calculateAll();
-    const double fullSeconds = secondsSince(t0);
-    std::printf("full calculation: %zu formulas in %.3f s (heap +%.1f MB for the calculation)\n", full.calculated,
+    const double fullSeconds = cpuSeconds() - t0;
+    std::printf("full calculation: %zu formulas in %.3f s of processor time (heap +%.1f MB for the calculation)\n", full.calculated,
                 fullSeconds, heapMb() - before);
 
-    t0 = std::chrono::steady_clock::now();
+    t0 = cpuSeconds();
     full = calc.calculateAll();
-    std::printf("full calculation again (graph rebuilt, parsed forms shared): %zu formulas in %.3f s\n", full.calculated,
-                secondsSince(t0));
+    std::printf("full calculation again (graph rebuilt, parsed forms shared): %zu formulas in %.3f s of processor time\n", full.calculated,
+                cpuSeconds() - t0);
 
     for (int r = 1; r <= kRows; ++r) setNumber(s, r, 1, r + 1.0);
-    t0 = std::chrono::steady_clock::now();
+    t0 = cpuSeconds();
     calc.cellsChanged(0, {1, 1, kRows, 1});
     auto part = calc.calculate();
-    std::printf("column A changed: %zu formulas calculated again in %.3f s (column C and two footers expected: %d)\n",
-                part.calculated, secondsSince(t0), kRows + 2);
+    std::printf("column A changed: %zu formulas calculated again in %.3f s of processor time (column C and two footers expected: %d)\n",
+                part.calculated, cpuSeconds() - t0, kRows + 2);
 
-    t0 = std::chrono::steady_clock::now();
+    t0 = cpuSeconds();
     part = calc.calculate();
-    std::printf("nothing changed: %zu formulas in %.3f s\n", part.calculated, secondsSince(t0));
+    std::printf("nothing changed: %zu formulas in %.3f s of processor time\n", part.calculated, cpuSeconds() - t0);
     return fullSeconds < 0.3 ? 0 : 1;
 }

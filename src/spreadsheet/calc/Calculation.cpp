@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
+#include <string_view>
 
 #include "base/NameFolding.h"
 #include "spreadsheet/BookData.h"
@@ -80,7 +82,17 @@ std::uint32_t Calculation::addFormulaCell(int sheet, int row, int col, const Cel
     f.row = row;
     f.col = col;
     f.formula = cell.formula;
-    f.expr = parsedAt(book_.formulaText(cell.formula), row, col);
+    // The parsed form of this very text at this place, from an earlier build, spares tokenizing again.
+    const std::string& text = book_.formulaText(cell.formula);
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    if (cell.formula >= byFormula_.size()) byFormula_.resize(book_.formulas.size() + 1);
+    Parsed& known = byFormula_[cell.formula];
+    if (known.expr && known.row == row && known.col == col && known.hash == hash) {
+        f.expr = known.expr;
+    } else {
+        f.expr = parsedAt(text, row, col);
+        known = {row, col, hash, f.expr};
+    }
     if (isDataTable(*book_.sheets[sheet], row, cell)) {
         auto e = std::make_shared<Expr>(*f.expr);
         e->calculable = false;
@@ -248,7 +260,9 @@ CalcFigures Calculation::calculate() {
             cells_[v].state = Dirty;
             dirty.push_back(v);
         }
-    markDownstream(dirty);
+    // When every formula is to be calculated, there is nothing downstream to add.
+    const bool anyClean = std::any_of(cells_.begin(), cells_.end(), [](const FormulaCell& f) { return f.state == Clean && !f.dead; });
+    if (anyClean) markDownstream(dirty);
     std::sort(dirty.begin(), dirty.end());
     dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
     computeAll(dirty);

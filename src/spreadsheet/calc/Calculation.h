@@ -81,6 +81,12 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> at_;
     std::unordered_map<std::string, std::shared_ptr<const Expr>> shared_;
     std::unordered_map<std::string, std::shared_ptr<const Expr>> names_;
+    struct Parsed {
+        int row = 0, col = 0;
+        std::size_t hash = 0;  // of the text it was parsed from
+        std::shared_ptr<const Expr> expr;
+    };
+    std::vector<Parsed> byFormula_;  // by formula index
     std::unique_ptr<DependencyGraph> graph_;
     std::vector<std::uint32_t> volatiles_;
     std::vector<TableInfo> tables_;

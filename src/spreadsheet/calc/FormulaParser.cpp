@@ -1,6 +1,7 @@
 #include "spreadsheet/calc/FormulaParser.h"
 
 #include <cctype>
+#include <charconv>
 #include <stdexcept>
 
 #include "base/CellAddress.h"
@@ -388,7 +389,9 @@ std::string shareKey(const std::vector<Token>& tokens, std::string_view text, in
             if (!t.lastSheet.empty()) key += ':' + t.lastSheet;
             key += '!';
             for (std::int32_t v : {s.row1, s.col1, s.row2, s.col2}) {
-                key += std::to_string(v);
+                char buf[16];
+                auto res = std::to_chars(buf, buf + sizeof buf, v);
+                key.append(buf, res.ptr);
                 key += ',';
             }
             key += static_cast<char>('A' + s.flags);

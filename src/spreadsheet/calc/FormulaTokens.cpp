@@ -134,17 +134,17 @@ std::string refEndText(const RefEnd& e) {
 
 std::vector<Token> tokenize(std::string_view s) {
     std::vector<Token> out;
+    out.reserve(s.size() / 3 + 4);
     std::size_t i = 0;
     int braces = 0;
     bool external = false;  // the next token follows a "[1]" workbook index
     auto push = [&](TokenKind kind, std::size_t b, std::size_t e) -> Token& {
-        Token t;
+        Token& t = out.emplace_back();
         t.kind = kind;
         t.begin = b;
         t.end = e;
         t.refBegin = b;
-        out.push_back(std::move(t));
-        return out.back();
+        return t;
     };
     while (i < s.size()) {
         const char c = s[i];
