@@ -1,5 +1,9 @@
 // Random formulas over random values (empty cells, number-like texts, booleans, errors, dates),
 // calculated by LibreOffice when it saved the workbooks (oracle/make_oracle_books.py), and by us.
+// Where LibreOffice is not the spreadsheet application we follow the application, so these
+// differ: which of several errors a formula reports (LibreOffice reads ranges by columns and a
+// function's last argument first), NOT of a number-like text (#VALUE! in the application),
+// DATEDIF with the start after the end (#NUM! in the application).
 #include <gtest/gtest.h>
 
 #include <filesystem>
