@@ -21,7 +21,7 @@ const char* kUsage =
     "用法 / usage:\n"
     "  lorvane                      启动桌面程序 / start the desktop program\n"
     "  lorvane --help               显示本说明 / show this help\n"
-    "  lorvane convert IN OUT       另存为 .xlsx 或 .xls / save a workbook as .xlsx or .xls\n";
+    "  lorvane convert [--recalculate] IN OUT  另存为 .xlsx 或 .xls，可先重新计算公式 / save a workbook as .xlsx or .xls, formulas recalculated on request\n";
 
 // Every command, for --help and after a mistake alike.
 std::string usage() {

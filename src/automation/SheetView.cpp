@@ -49,6 +49,10 @@ ShownCell SheetView::cell(int row, int col) const {
     case sheet::CellKind::Error: out.error = c->error; break;
     case sheet::CellKind::Blank: break;
     }
+    if (c->formula && (c->flags & sheet::FormulaUncalculated)) {
+        out.uncalculated = true;
+        out.formula = book_->formulaText(c->formula);
+    }
     return out;
 }
 

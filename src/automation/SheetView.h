@@ -28,6 +28,9 @@ struct ShownCell {
     int error = 0;            // Error: its ErrorValue code
     std::uint32_t style = 0;  // the format it shows: its own, else its row's, else its column's
     bool recorded = false;    // the sheet holds a record for it (which may be blank)
+    // A formula the engine cannot calculate (its text, without "="): the value is not current.
+    bool uncalculated = false;
+    std::string_view formula;
 };
 
 class SheetView {

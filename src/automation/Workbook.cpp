@@ -11,6 +11,7 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/WorkbookPrefetch.h"
+#include "spreadsheet/calc/Calculation.h"
 #include "base/Utf8.h"
 
 namespace lorvane {
@@ -155,6 +156,7 @@ Worksheet* Workbook::insertSheet(std::unique_ptr<sheet::SheetData> s, int index)
     d.sheets.insert(d.sheets.begin() + index, std::move(s));
     if (index <= d.activeSheet && d.sheets.size() > 1) ++d.activeSheet;
     touch();
+    sheet::calc::noteStructureChanged(d);
     Worksheet* ws = facadeFor(raw);
     if (auto* o = app_->observer()) o->sheetAdded(ws);
     return ws;
@@ -169,6 +171,7 @@ void Workbook::removeSheet(Worksheet* ws) {
     facadeOf_.erase(gone.get());
     if (d.activeSheet > index || d.activeSheet >= static_cast<int>(d.sheets.size())) d.activeSheet = std::max(0, d.activeSheet - 1);
     touch();
+    sheet::calc::noteStructureChanged(d);
     // Told while the storage still exists, so that windows let go of it before it is freed;
     // the object is cut loose from it whatever the observer does.
     struct Detach {
@@ -180,11 +183,16 @@ void Workbook::removeSheet(Worksheet* ws) {
 
 void Workbook::changed(Worksheet* sheet, const CellRect& area, SheetChange what) {
     touch();
+    if (data_ && sheet && sheet->alive()) {
+        if (what == SheetChange::Layout) sheet::calc::noteStructureChanged(*data_);
+        else sheet::calc::noteCellsChanged(*data_, data_->indexOf(sheet->dataOrNull()), area);
+    }
     if (auto* o = app_->observer()) o->sheetChanged(sheet, area, what);
 }
 
 void Workbook::sheetListChanged() {
     touch();
+    if (data_) sheet::calc::noteStructureChanged(*data_);
     if (auto* o = app_->observer()) o->sheetsChanged(this);
 }
 
@@ -207,6 +215,10 @@ std::string Workbook::nextCopyName(const std::string& base) const {
     }
 }
 
+void Workbook::Calculate() {
+    engineCall([&] { sheet::calc::calculate(data()); });
+}
+
 void Workbook::Save() {
     data();
     if (path_.empty()) {
@@ -222,6 +234,7 @@ void Workbook::Save() {
         return;
     }
     checkNoOneElsesWork(fullName_);
+    Calculate();
     writeFile(fullName_);
     modified_ = false;
 }
@@ -273,6 +286,7 @@ void Workbook::SaveAs(const std::string& fileName, int format, int /*accessMode*
     if (app_->DisplayAlerts() && target != fullName_ && fs::exists(target, ec) && !app_->alerts().confirmReplaceFile(target))
         throw AutomationError(errc::kMethodFailed, "已取消保存：文件“" + target + "”已存在。");
     checkNoOneElsesWork(target);
+    Calculate();
     writeFile(target);
     const bool moved = target != fullName_;
     setFile(target);
@@ -284,6 +298,7 @@ void Workbook::SaveCopyAs(const std::string& fileName) {
     data();
     if (fileName.empty()) throw AutomationError(errc::kInvalidCall, "保存失败：没有给出文件名。");
     const std::string target = absolutePathOf(fileName);
+    Calculate();
     engineCall([&] { sheet::writeWorkbookFile(*data_, target, sheet::formatForPath(target)); });
 }
 

@@ -75,6 +75,10 @@ public:
     bool Saved() const { return !modified_; }
     void SetSaved(bool saved) { modified_ = !saved; }
 
+    // Brings every formula's result up to date: those downstream of the cells written since the
+    // last calculation and the volatile ones (all of them the first time when the file asked
+    // for it or holds formulas without results). Saving and the workbook window call it.
+    void Calculate();
     // Writes the file the workbook came from, in its format.
     void Save();
     // format 0: by the extension (".xlsx" when none); 51: .xlsx, appended when missing.

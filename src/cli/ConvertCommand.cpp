@@ -11,6 +11,7 @@
 #include "runs/ConsoleUi.h"
 #include "runs/RunOutcome.h"
 #include "spreadsheet/WorkbookFile.h"
+#include "spreadsheet/calc/Calculation.h"
 
 namespace lorvane::cli {
 
@@ -31,12 +32,15 @@ std::optional<std::string> convertPathProblem(const std::string& in, const std::
 }  // namespace
 
 int runConvertCommand(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "用法：lorvane convert 输入文件 输出文件\n"
-                     "打开输入的工作簿（.xlsx、.xlsm、.xls），另存为输出文件（按扩展名保存为 .xlsx、.xlsm 或 .xls）。\n";
+    // --recalculate: every formula calculated anew before saving, whatever the file's cached results.
+    const bool recalculate = argc == 4 && std::string(argv[1]) == "--recalculate";
+    if (argc != 3 && !recalculate) {
+        std::cerr << "用法：lorvane convert [--recalculate] 输入文件 输出文件\n"
+                     "打开输入的工作簿（.xlsx、.xlsm、.xls），另存为输出文件（按扩展名保存为 .xlsx、.xlsm 或 .xls）。\n"
+                     "--recalculate 在保存前重新计算所有公式。\n";
         return 2;
     }
-    std::string in = argv[1], out = argv[2];
+    std::string in = argv[recalculate ? 2 : 1], out = argv[recalculate ? 3 : 2];
     if (auto problem = convertPathProblem(in, out)) {
         std::cerr << *problem << '\n';
         return 1;
@@ -45,6 +49,10 @@ int runConvertCommand(int argc, char** argv) {
     try {
         auto book = sheet::readWorkbookFile(in);
         if (stopRequested()) throw StopRequested();
+        auto& calculation = sheet::calc::calculationOf(*book);
+        const auto figures = recalculate ? calculation.calculateAll() : calculation.calculate();
+        if (figures.uncalculable)
+            std::cerr << "有 " << figures.uncalculable << " 个公式无法在这里计算，打开到电子表格程序时才会计算。\n";
         sheet::writeWorkbookFile(*book, out, sheet::formatForPath(out));
         return 0;
     } catch (const StopRequested&) {

@@ -12,6 +12,10 @@
 
 namespace lorvane::sheet {
 
+namespace calc {
+class Calculation;
+}
+
 struct DefinedName {
     std::string name;
     std::string formula;  // the reference or formula text, without "="
@@ -33,6 +37,9 @@ struct BookData {
     bool date1904 = false;
     bool needsRecalc = false;  // some cached formula result may be stale: ask for recalculation on load
     bool allFormulasStale = false;  // values changed somewhere: no cached formula result can be trusted
+    bool calcOnLoad = false;   // the file asked for a full calculation when opened
+    // The formulas' calculation (parsed forms, dependencies, cells changed since it last ran).
+    std::shared_ptr<calc::Calculation> calculation;
     int activeSheet = 0;       // index into sheets
     std::shared_ptr<BookPackage> package;  // null for workbooks made in memory
     // Differential formats (whole <dxf> elements) that conditional formats copied from other

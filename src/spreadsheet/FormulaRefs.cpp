@@ -6,66 +6,16 @@
 
 #include "base/CellAddress.h"
 #include "base/NameFolding.h"
+#include "spreadsheet/calc/FormulaTokens.h"
 
 namespace lorvane::sheet {
 
 namespace {
 
-bool isIdentChar(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '.' || u >= 0x80;
-}
+using calc::RefEnd;
 
-
-// One end of a reference: a column, a row, or both ("$A$1", "A", "7").
-struct RefEnd {
-    bool colAbs = false, rowAbs = false;
-    int col = 0, row = 0;  // 0 = not given
-};
-
-// Reads "$A$1", "A" or "7" at pos; advances pos on success.
-std::optional<RefEnd> readEnd(std::string_view s, std::size_t& pos) {
-    RefEnd e;
-    std::size_t p = pos;
-    if (p < s.size() && s[p] == '$') { e.colAbs = true; ++p; }
-    std::size_t letters = p;
-    while (p < s.size() && std::isalpha(static_cast<unsigned char>(s[p])) && p - letters < 4) ++p;
-    if (p > letters) {
-        e.col = columnNumber(s.substr(letters, p - letters));
-        if (e.col == 0) return std::nullopt;
-    } else if (e.colAbs) {
-        // "$7" is an absolute row.
-        e.colAbs = false;
-        e.rowAbs = true;
-    }
-    if (p < s.size() && s[p] == '$' && e.col) { e.rowAbs = true; ++p; }
-    std::size_t digits = p;
-    long row = 0;
-    while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p])) && p - digits < 8) row = row * 10 + (s[p++] - '0');
-    if (p > digits) {
-        if (row < 1 || row > kMaxRows) return std::nullopt;
-        e.row = static_cast<int>(row);
-    } else if (e.rowAbs && !e.col) {
-        return std::nullopt;
-    }
-    if (!e.col && !e.row) return std::nullopt;
-    if (p < s.size() && (isIdentChar(s[p]) || s[p] == '(' || s[p] == '$' || s[p] == '[')) return std::nullopt;
-    pos = p;
-    return e;
-}
-
-std::string endText(const RefEnd& e) {
-    std::string out;
-    if (e.col) {
-        if (e.colAbs) out += '$';
-        out += columnLetters(e.col);
-    }
-    if (e.row) {
-        if (e.rowAbs) out += '$';
-        out += std::to_string(e.row);
-    }
-    return out;
-}
+std::optional<RefEnd> readEnd(std::string_view s, std::size_t& pos) { return calc::readRefEnd(s, pos); }
+std::string endText(const RefEnd& e) { return calc::refEndText(e); }
 
 // A reference found in a formula, with the sheet it names (empty = unqualified). An external
 // one ("[1]Sheet1!A1", "'[Book.xlsx]Sheet 1'!A1") names a sheet of another workbook.
@@ -76,132 +26,30 @@ struct Ref {
     bool external = false;
 };
 
-// The end of a bracketed group starting at `i` ("[1]", "Table1[[#This Row],[A1]]" inner parts):
-// the position after its closing bracket, nested groups and '-escaped brackets included.
-std::size_t skipBrackets(std::string_view s, std::size_t i) {
-    int depth = 0;
-    for (std::size_t j = i; j < s.size(); ++j) {
-        if (s[j] == '\'' && j + 1 < s.size()) {
-            ++j;
-            continue;
-        }
-        if (s[j] == '[') ++depth;
-        else if (s[j] == ']' && --depth == 0) return j + 1;
-    }
-    return s.size();
-}
-
-// Calls `edit` for every cell reference of the formula; edit returns the replacement text,
-// or nullopt to keep the reference as written.
+// Calls `edit` for every cell reference the formula tokenizer finds; edit returns the
+// replacement text, or nullopt to keep the reference as written. References over several
+// sheets ("Sheet1:Sheet3!A1") are kept as written.
 bool rewrite(std::string& formula, const std::function<std::optional<std::string>(const Ref&, std::string_view prefix)>& edit) {
-    std::string_view s = formula;
+    const auto tokens = calc::tokenize(formula);
     std::string out;
-    out.reserve(s.size());
+    std::size_t copied = 0;
     bool changed = false;
-    std::size_t i = 0;
-    bool afterBracket = false;  // the token follows a "[...]" group: a workbook index or a table
-    while (i < s.size()) {
-        char c = s[i];
-        bool external = afterBracket;
-        afterBracket = false;
-        if (c == '[') {  // external workbook index or structured reference: never cell references
-            std::size_t j = skipBrackets(s, i);
-            out.append(s.substr(i, j - i));
-            i = j;
-            afterBracket = true;
-            continue;
-        }
-        if (c == '"') {  // string literal, "" escapes a quote
-            std::size_t j = i + 1;
-            while (j < s.size()) {
-                if (s[j] == '"') {
-                    if (j + 1 < s.size() && s[j + 1] == '"') { j += 2; continue; }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, s.size());
-            out.append(s.substr(i, j - i));
-            i = j;
-            continue;
-        }
-        bool boundary = i == 0 || !isIdentChar(s[i - 1]);
-        if (!boundary) {
-            out += c;
-            ++i;
-            continue;
-        }
-        // Optional sheet prefix: 'quoted name'! or Name!
-        std::string sheet;
-        std::size_t p = i;
-        if (c == '\'') {
-            std::size_t j = i + 1;
-            std::string name;
-            while (j < s.size()) {
-                if (s[j] == '\'') {
-                    if (j + 1 < s.size() && s[j + 1] == '\'') { name += '\''; j += 2; continue; }
-                    break;
-                }
-                name += s[j++];
-            }
-            if (j + 1 < s.size() && s[j + 1] == '!') {
-                sheet = name;
-                p = j + 2;
-                if (name.find(']') != std::string::npos) external = true;
-            } else {
-                out.append(s.substr(i, j + 1 - i));
-                i = j + 1;
-                continue;
-            }
-        } else if (isIdentChar(c)) {
-            std::size_t j = i;
-            while (j < s.size() && isIdentChar(s[j])) ++j;
-            if (j < s.size() && s[j] == '!') {
-                sheet = std::string(s.substr(i, j - i));
-                p = j + 1;
-            }
-        }
-        std::size_t q = p;
-        auto first = readEnd(s, q);
-        if (first) {
-            Ref ref{sheet, *first, std::nullopt, external && !sheet.empty()};
-            std::size_t r = q;
-            if (r < s.size() && s[r] == ':') {
-                ++r;
-                if (auto second = readEnd(s, r)) {
-                    bool sameKind = (first->col != 0) == (second->col != 0) && (first->row != 0) == (second->row != 0);
-                    if (sameKind) {
-                        ref.second = second;
-                        q = r;
-                    }
-                }
-            }
-            bool plausible = (ref.first.col && ref.first.row) || ref.second.has_value();
-            if (plausible) {
-                std::string_view prefix = s.substr(i, p - i);
-                if (auto replacement = edit(ref, prefix)) {
-                    out += *replacement;
-                    changed = true;
-                } else {
-                    out.append(s.substr(i, q - i));
-                }
-                i = q;
-                continue;
-            }
-        }
-        // Not a reference: copy the identifier (or the character) as it stands.
-        if (isIdentChar(c)) {
-            std::size_t j = i;
-            while (j < s.size() && isIdentChar(s[j])) ++j;
-            out.append(s.substr(i, j - i));
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
+    for (const calc::Token& t : tokens) {
+        if (t.kind != calc::TokenKind::Ref || !t.lastSheet.empty()) continue;
+        Ref ref{t.sheet == " " ? std::string() : t.sheet, t.first, t.second, t.external};
+        std::string_view prefix = std::string_view(formula).substr(t.begin, t.refBegin - t.begin);
+        auto replacement = edit(ref, prefix);
+        if (!replacement) continue;
+        if (!changed) out.reserve(formula.size() + 16);
+        out.append(formula, copied, t.begin - copied);
+        out += *replacement;
+        copied = t.end;
+        changed = true;
     }
-    if (changed) formula = std::move(out);
-    return changed;
+    if (!changed) return false;
+    out.append(formula, copied, std::string::npos);
+    formula = std::move(out);
+    return true;
 }
 
 }  // namespace

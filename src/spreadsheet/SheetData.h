@@ -15,6 +15,8 @@ enum class CellKind : std::uint8_t { Blank, Number, Text, Boolean, Error };
 enum CellFlag : std::uint8_t {
     FormulaStale = 1,   // the cached result may no longer match the formula
     ArrayFormula = 2,   // the formula is the anchor of an array formula
+    FormulaUncalculated = 4,  // the engine cannot calculate it (unknown function, another workbook...)
+    FormulaCircular = 8,      // part of a circular reference: its value is 0
 };
 
 struct Cell {

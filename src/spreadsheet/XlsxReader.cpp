@@ -157,6 +157,8 @@ private:
     void readWorkbookProperties() {
         const XmlNode& wb = pkg_->workbookRoot;
         if (const XmlNode* pr = wb.child("workbookPr")) book_->date1904 = isTrueValue(pr->attr("date1904"));
+        if (const XmlNode* calc = wb.child("calcPr")) book_->calcOnLoad = isTrueValue(calc->attr("fullCalcOnLoad"));
+        book_->needsRecalc = book_->needsRecalc || book_->calcOnLoad;
         if (const XmlNode* views = wb.child("bookViews"))
             if (const XmlNode* v = views->child("workbookView")) book_->activeSheet = intAttr(*v, "activeTab", 0);
     }

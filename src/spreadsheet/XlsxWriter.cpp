@@ -206,6 +206,8 @@ std::string workbookXml(const BookData& book, const std::vector<SheetPlan>& plan
             calc = find("calcPr");
         }
         calc->setAttr("fullCalcOnLoad", "1");
+    } else if (XmlNode* calc = find("calcPr")) {
+        calc->removeAttr("fullCalcOnLoad");  // every result written is current
     }
     // Workbook-level relationships that no longer exist (calculation chain) have no element to fix.
     std::string out(kXmlDeclaration);

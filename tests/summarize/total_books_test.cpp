@@ -150,7 +150,7 @@ TEST_F(TotalBooks, GivenCellsAddUpByTheValueRules) {
 }
 
 // 单元格区域 B:C below two title rows, the last row found above the footer; everything outside
-// the region is the first listed workbook's; a SUM under the totals carries no cached value.
+// the region is the first listed workbook's; a SUM under the totals is calculated anew.
 TEST_F(TotalBooks, ColumnRangeTotalsEveryRowAndKeepsNoStaleFormulaResult) {
     book("甲", rows(0));
     book("乙", rows(100));
@@ -184,9 +184,10 @@ TEST_F(TotalBooks, ColumnRangeTotalsEveryRowAndKeepsNoStaleFormulaResult) {
         EXPECT_EQ(s->Cells(row, 1).Value(), Variant("部" + std::to_string(row)));
     }
     EXPECT_EQ(s->Cells(11, 2).Formula(), "=SUM(B3:B9)");
-    EXPECT_TRUE(s->Cells(11, 2).Value().isEmpty()) << convert::toText(s->Cells(11, 2).Value());
+    // The total of the totals, saved as the formula's result: nothing is left for the reader to calculate.
+    EXPECT_EQ(s->Cells(11, 2).Value(), Variant(784.0)) << convert::toText(s->Cells(11, 2).Value());
     sheet::ZipReader zip((dir / "结果.xlsx").string(), "结果.xlsx");
-    EXPECT_NE(zip.read("xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+    EXPECT_EQ(zip.read("xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
 }
 
 // 指定某一列 with 最大行数 50, two title rows and three footer rows: rows 3..47, 45 rows.

@@ -9,6 +9,7 @@
 #include "base/CellAddress.h"
 #include "automation/Conversions.h"
 #include "automation/Variant.h"
+#include "spreadsheet/NumberFormat.h"
 
 namespace lorvane::window {
 
@@ -128,143 +129,10 @@ QColor toQColor(const sheet::Color& c, const sheet::ThemeColors& theme) {
     }
 }
 
-namespace {
-
-// Splits a format code into its sections, honouring quotes and escapes.
-std::vector<std::string> sections(const std::string& code) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        char c = code[i];
-        if (c == '"') quoted = !quoted;
-        if (c == ';' && !quoted) {
-            out.emplace_back();
-            continue;
-        }
-        out.back() += c;
-        if (c == '\\' && i + 1 < code.size()) out.back() += code[++i];
-    }
-    return out;
-}
-
-// Removes [..] parts (colours, locales, conditions), keeps literals, marks quotes/escapes.
-std::string clean(const std::string& s) {
-    std::string out;
-    bool quoted = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted) {
-            out += c;
-            continue;
-        }
-        if (c == '[') {
-            auto close = s.find(']', i);
-            if (close == std::string::npos) break;
-            i = close;
-            continue;
-        }
-        if (c == '\\' && i + 1 < s.size()) {
-            out += s[++i];
-            continue;
-        }
-        if (c == '_' && i + 1 < s.size()) {  // a space as wide as the next character
-            ++i;
-            out += ' ';
-            continue;
-        }
-        if (c == '*') {
-            ++i;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
-QString formatDate(double value, const std::string& code, bool date1904) {
-    if (date1904) value += 1462;
-    int y, mo, d, h, mi, s;
-    convert::dateParts(value, y, mo, d, h, mi, s);
-    std::string f = clean(code);
-    QString out;
-    bool afterHour = false;
-    for (std::size_t i = 0; i < f.size();) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
-        std::size_t n = 1;
-        while (i + n < f.size() && std::tolower(static_cast<unsigned char>(f[i + n])) == c) ++n;
-        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QChar('0')); };
-        if (c == 'y') {
-            out += n <= 2 ? two(y % 100) : QString::number(y);
-        } else if (c == 'm') {
-            bool minutes = afterHour;
-            if (!minutes) {
-                auto pos = f.find_first_not_of(": ", i + n);
-                minutes = pos != std::string::npos && std::tolower(static_cast<unsigned char>(f[pos])) == 's';
-            }
-            int v = minutes ? mi : mo;
-            out += n >= 2 ? two(v) : QString::number(v);
-            afterHour = false;
-        } else if (c == 'd') {
-            out += n >= 2 ? two(d) : QString::number(d);
-        } else if (c == 'h') {
-            out += n >= 2 ? two(h) : QString::number(h);
-            afterHour = true;
-        } else if (c == 's') {
-            out += n >= 2 ? two(s) : QString::number(s);
-        } else {
-            // A literal run, up to the next date or time code.
-            n = 0;
-            while (i + n < f.size() && !std::strchr("yYmMdDhHsS", f[i + n])) ++n;
-            out += QString::fromUtf8(f.substr(i, n));
-        }
-        i += n;
-    }
-    return out;
-}
-
-QString group(const QString& digits) {
-    QString out;
-    int count = 0;
-    for (int i = digits.size() - 1; i >= 0; --i) {
-        out.prepend(digits[i]);
-        if (++count % 3 == 0 && i > 0) out.prepend(',');
-    }
-    return out;
-}
-
-}  // namespace
-
-QString formatNumber(double value, const std::string& code, bool date1904) {
-    if (code.empty() || code == "General" || code == "@") return QString::fromStdString(convert::numberText(value));
-    if (sheet::isDateFormat(code)) return formatDate(value, code, date1904);
-    auto parts = sections(code);
-    std::string section = parts[0];
-    bool negativeSection = value < 0 && parts.size() > 1 && !parts[1].empty();
-    if (negativeSection) section = parts[1];
-    else if (value == 0 && parts.size() > 2) section = parts[2];
-    std::string f = clean(section);
-    if (f == "General" || f.empty()) return QString::fromStdString(convert::numberText(value));
-    auto first = f.find_first_of("0#?");
-    if (first == std::string::npos) return QString::fromUtf8(f);  // a literal only
-    auto last = f.find_last_of("0#?,.");
-    std::string prefix = f.substr(0, first), number = f.substr(first, last - first + 1), suffix = f.substr(last + 1);
-    bool percent = f.find('%') != std::string::npos;
-    bool grouping = number.find(',') != std::string::npos;
-    int decimals = 0;
-    if (auto dot = number.find('.'); dot != std::string::npos)
-        for (std::size_t i = dot + 1; i < number.size() && (number[i] == '0' || number[i] == '#' || number[i] == '?'); ++i)
-            ++decimals;
-    double v = std::fabs(value) * (percent ? 100.0 : 1.0);
-    QString text = QString::number(v, 'f', decimals);
-    QString whole = text.section('.', 0, 0), frac = text.section('.', 1);
-    if (grouping) whole = group(whole);
-    QString out = QString::fromUtf8(prefix) + whole + (decimals ? "." + frac : QString()) + QString::fromUtf8(suffix);
-    if (value < 0 && !negativeSection) out.prepend('-');
-    return out;
+// The engine's formatter, the one TEXT() uses too. Date serials are those of the 1900 system
+// whatever the workbook's date system (reading converted them), so no offset is added here.
+QString formatNumber(double value, const std::string& code, bool /*date1904*/) {
+    return QString::fromStdString(sheet::formatNumber(value, code));
 }
 
 QString displayText(const SheetView& view, const ShownCell& cell) {
@@ -285,7 +153,12 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     const std::uint32_t style = cell.style;
     switch (role) {
     case Qt::DisplayRole:
+        // A formula the engine cannot calculate shows itself rather than a value that may be stale.
+        if (cell.uncalculated) return QString::fromUtf8("=" + std::string(cell.formula));
         return cell.recorded ? displayText(v, cell) : QVariant();
+    case Qt::ToolTipRole:
+        if (cell.uncalculated) return QStringLiteral("打开到电子表格程序时才会计算");
+        return {};
     case StyleRole:
         return style;
     case Qt::FontRole: {
@@ -301,6 +174,7 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         return font;
     }
     case Qt::ForegroundRole: {
+        if (cell.uncalculated) return QBrush(QColor(128, 128, 128));
         QColor color = toQColor(v.format(style).font.color, v.theme());
         return color.isValid() ? QVariant(QBrush(color)) : QVariant();
     }

@@ -273,6 +273,7 @@ void WorkbookWindow::showSheet(Worksheet* sheet) {
 }
 
 void WorkbookWindow::display(Worksheet* sheet) {
+    if (book_->isOpen()) book_->Calculate();
     model_->setSheet(sheet && sheet->alive() ? sheet : nullptr);
     selectTabOf(model_->worksheet());
     applyGeometry();
@@ -392,6 +393,7 @@ void WorkbookWindow::scheduleUpdate() {
 void WorkbookWindow::applyPendingUpdate() {
     updateScheduled_ = false;
     if (!updating_ || !book_->isOpen()) return;  // refresh() follows when updating resumes
+    book_->Calculate();
     if (layoutChanged_) {
         layoutChanged_ = false;
         display(model_->worksheet());

@@ -1,0 +1,560 @@
+// Counting, averages, extremes, ranks and spreads.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "spreadsheet/calc/FunctionSupport.h"
+
+namespace lorvane::sheet::calc {
+
+namespace {
+
+Value count(Call& c) {
+    double n = 0;
+    for (std::size_t i = 0; i < c.count(); ++i)
+        c.ev.forEach(c.arg(i), [&](const Value& v, bool direct) {
+            double d;
+            if (v.isNumber() || (direct && v.isBool()) || (direct && v.isText() && parseNumberText(v.text, d))) ++n;
+        });
+    return Value::num(n);
+}
+
+Value counta(Call& c) {
+    double n = 0;
+    for (std::size_t i = 0; i < c.count(); ++i)
+        c.ev.forEach(c.arg(i), [&](const Value& v, bool direct) {
+            if (!v.isEmpty() || (direct && c.arg(i).isEmpty() && false)) ++n;
+        });
+    return Value::num(n);
+}
+
+Value countblank(Call& c) {
+    auto m = c.ev.toMatrix(c.arg(0));
+    double n = 0;
+    double total = 1;
+    if (c.arg(0).isRef()) {
+        const CellRect& r = c.arg(0).areas->front().rect;
+        total = static_cast<double>(r.rows()) * r.cols();
+    }
+    double filled = 0;
+    for (const Value& v : m->cells)
+        if (!v.isEmpty() && !(v.isText() && v.text.empty())) ++filled;
+    n = total - filled;
+    return Value::num(n);
+}
+
+Value countif(Call& c) {
+    auto range = c.ev.toMatrix(c.arg(0));
+    Criterion crit(c.ev.scalar(c.arg(1)));
+    double n = 0;
+    for (const Value& v : range->cells)
+        if (crit.matches(v)) ++n;
+    // Empty cells beyond the sheet's last row still meet "" and "<>x"-like criteria.
+    if (c.arg(0).isRef()) {
+        const CellRect& r = c.arg(0).areas->front().rect;
+        double beyond = static_cast<double>(r.rows()) * r.cols() - static_cast<double>(range->cells.size());
+        if (beyond > 0 && crit.matches(Value())) n += beyond;
+    }
+    return Value::num(n);
+}
+
+Value countifs(Call& c) {
+    std::vector<char> mask;
+    Value error;
+    if (!criteriaMask(c, 0, nullptr, mask, error)) return error;
+    double n = 0;
+    for (char m : mask) n += m;
+    return Value::num(n);
+}
+
+Value average(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::err(kDiv0);
+    double s = 0;
+    for (double x : xs) s += x;
+    return numberResult(s / static_cast<double>(xs.size()));
+}
+Value averagea(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbersA(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::err(kDiv0);
+    double s = 0;
+    for (double x : xs) s += x;
+    return numberResult(s / static_cast<double>(xs.size()));
+}
+
+std::shared_ptr<Matrix> sumRangeLike(Call& c, std::size_t index, const Matrix& shape) {
+    Value v = c.arg(index);
+    if (v.isRef() && v.areas->size() == 1) {
+        Area a = v.areas->front();
+        a.rect.row2 = std::min(kMaxRows, a.rect.row1 + shape.rows - 1);
+        a.rect.col2 = std::min(kMaxColumns, a.rect.col1 + shape.cols - 1);
+        return c.ev.toMatrix(Value::ref(a));
+    }
+    return c.ev.toMatrix(v);
+}
+
+Value averageif(Call& c) {
+    auto range = c.ev.toMatrix(c.arg(0));
+    Criterion crit(c.ev.scalar(c.arg(1)));
+    auto values = c.has(2) ? sumRangeLike(c, 2, *range) : range;
+    double s = 0, n = 0;
+    for (int r = 0; r < range->rows; ++r)
+        for (int col = 0; col < range->cols; ++col) {
+            if (!crit.matches(range->at(r, col)) || r >= values->rows || col >= values->cols) continue;
+            const Value& v = values->at(r, col);
+            if (v.isError()) return v;
+            if (v.isNumber()) { s += v.number; ++n; }
+        }
+    return n ? numberResult(s / n) : Value::err(kDiv0);
+}
+
+// AVERAGEIFS, MAXIFS, MINIFS: the numbers of the first range where every criterion holds.
+bool numbersWhere(Call& c, std::vector<double>& xs, Value& error) {
+    auto values = c.ev.toMatrix(c.arg(0));
+    std::vector<char> mask;
+    if (!criteriaMask(c, 1, values.get(), mask, error)) return false;
+    for (std::size_t i = 0; i < values->cells.size(); ++i) {
+        if (!mask[i]) continue;
+        const Value& v = values->cells[i];
+        if (v.isError()) { error = v; return false; }
+        if (v.isNumber()) xs.push_back(v.number);
+    }
+    return true;
+}
+Value averageifs(Call& c) {
+    std::vector<double> xs;
+    Value e;
+    if (!numbersWhere(c, xs, e)) return e;
+    if (xs.empty()) return Value::err(kDiv0);
+    double s = 0;
+    for (double x : xs) s += x;
+    return numberResult(s / static_cast<double>(xs.size()));
+}
+Value maxifs(Call& c) {
+    std::vector<double> xs;
+    Value e;
+    if (!numbersWhere(c, xs, e)) return e;
+    return Value::num(xs.empty() ? 0 : *std::max_element(xs.begin(), xs.end()));
+}
+Value minifs(Call& c) {
+    std::vector<double> xs;
+    Value e;
+    if (!numbersWhere(c, xs, e)) return e;
+    return Value::num(xs.empty() ? 0 : *std::min_element(xs.begin(), xs.end()));
+}
+
+Value maxFn(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    return Value::num(xs.empty() ? 0 : *std::max_element(xs.begin(), xs.end()));
+}
+Value minFn(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    return Value::num(xs.empty() ? 0 : *std::min_element(xs.begin(), xs.end()));
+}
+Value maxa(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbersA(c, xs); !e.isEmpty()) return e;
+    return Value::num(xs.empty() ? 0 : *std::max_element(xs.begin(), xs.end()));
+}
+Value mina(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbersA(c, xs); !e.isEmpty()) return e;
+    return Value::num(xs.empty() ? 0 : *std::min_element(xs.begin(), xs.end()));
+}
+
+// The numbers of one argument (reference or array: numbers only).
+Value numbersOfArg(Call& c, std::size_t i, std::vector<double>& xs) {
+    Value error;
+    c.ev.forEach(c.arg(i), [&](const Value& v, bool direct) {
+        if (!error.isEmpty()) return;
+        if (v.isError()) error = v;
+        else if (v.isNumber()) xs.push_back(v.number);
+        else if (direct && v.isBool()) xs.push_back(v.number);
+        else if (direct && v.isText()) {
+            double d;
+            if (parseNumberText(v.text, d)) xs.push_back(d);
+            else error = Value::err(kValue);
+        }
+    });
+    return error;
+}
+
+Value kth(Call& c, bool largest) {
+    std::vector<double> xs;
+    if (Value e = numbersOfArg(c, 0, xs); !e.isEmpty()) return e;
+    CALC_NUMBER(kd, 1);
+    long k = static_cast<long>(std::ceil(kd));
+    if (k < 1 || k > static_cast<long>(xs.size())) return Value::err(kNum);
+    if (largest) std::sort(xs.begin(), xs.end(), std::greater<>());
+    else std::sort(xs.begin(), xs.end());
+    return Value::num(xs[static_cast<std::size_t>(k - 1)]);
+}
+Value large(Call& c) { return kth(c, true); }
+Value small(Call& c) { return kth(c, false); }
+
+Value rankWith(Call& c, bool averageTies) {
+    CALC_NUMBER(x, 0);
+    std::vector<double> xs;
+    if (Value e = numbersOfArg(c, 1, xs); !e.isEmpty()) return e;
+    CALC_NUMBER_OR(order, 2, 0);
+    double better = 0, same = 0;
+    for (double v : xs) {
+        if (v == x) ++same;
+        else if (order == 0 ? v > x : v < x) ++better;
+    }
+    if (same == 0) return Value::err(kNA);
+    return Value::num(averageTies ? better + (same + 1) / 2 : better + 1);
+}
+Value rank(Call& c) { return rankWith(c, false); }
+Value rankAvg(Call& c) { return rankWith(c, true); }
+
+Value median(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::err(kNum);
+    std::sort(xs.begin(), xs.end());
+    std::size_t n = xs.size();
+    return Value::num(n % 2 ? xs[n / 2] : (xs[n / 2 - 1] + xs[n / 2]) / 2);
+}
+
+Value mode(Call& c) {
+    std::vector<double> xs;
+    // Texts and booleans given directly are no numbers to MODE.
+    for (const Value& a : c.args)
+        if (a.isText() || a.isBool()) return Value::err(kValue);
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    std::map<double, int> counts;
+    double best = 0;
+    int bestCount = 1;
+    for (double x : xs) {
+        int n = ++counts[x];
+        if (n > bestCount) { bestCount = n; best = x; }
+    }
+    if (bestCount < 2) return Value::err(kNA);
+    // The first value reaching the highest count, in the order given.
+    for (double x : xs)
+        if (counts[x] == bestCount) return Value::num(x);
+    return Value::num(best);
+}
+
+Value spread(Call& c, bool sample, bool root, bool withText) {
+    std::vector<double> xs;
+    if (Value e = withText ? collectNumbersA(c, xs) : collectNumbers(c, xs); !e.isEmpty()) return e;
+    const double n = static_cast<double>(xs.size());
+    if (n < (sample ? 2 : 1)) return Value::err(kDiv0);
+    double m = 0;
+    for (double x : xs) m += x;
+    m /= n;
+    double q = 0;
+    for (double x : xs) q += (x - m) * (x - m);
+    double v = q / (sample ? n - 1 : n);
+    return numberResult(root ? std::sqrt(v) : v);
+}
+Value stdev(Call& c) { return spread(c, true, true, false); }
+Value stdevp(Call& c) { return spread(c, false, true, false); }
+Value stdeva(Call& c) { return spread(c, true, true, true); }
+Value stdevpa(Call& c) { return spread(c, false, true, true); }
+Value var(Call& c) { return spread(c, true, false, false); }
+Value varp(Call& c) { return spread(c, false, false, false); }
+Value vara(Call& c) { return spread(c, true, false, true); }
+Value varpa(Call& c) { return spread(c, false, false, true); }
+
+Value devsq(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::err(kNum);
+    double m = 0;
+    for (double x : xs) m += x;
+    m /= static_cast<double>(xs.size());
+    double q = 0;
+    for (double x : xs) q += (x - m) * (x - m);
+    return numberResult(q);
+}
+Value avedev(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::err(kNum);
+    double m = 0;
+    for (double x : xs) m += x;
+    m /= static_cast<double>(xs.size());
+    double q = 0;
+    for (double x : xs) q += std::fabs(x - m);
+    return numberResult(q / static_cast<double>(xs.size()));
+}
+Value geomean(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::err(kNum);
+    double s = 0;
+    for (double x : xs) {
+        if (x <= 0) return Value::err(kNum);
+        s += std::log(x);
+    }
+    return numberResult(std::exp(s / static_cast<double>(xs.size())));
+}
+Value harmean(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::err(kNum);
+    double s = 0;
+    for (double x : xs) {
+        if (x <= 0) return Value::err(kNum);
+        s += 1 / x;
+    }
+    return numberResult(static_cast<double>(xs.size()) / s);
+}
+
+// PERCENTILE / QUARTILE, inclusive (exclusive when `exclusive`).
+Value percentileOf(std::vector<double> xs, double p, bool exclusive) {
+    if (xs.empty()) return Value::err(kNum);
+    std::sort(xs.begin(), xs.end());
+    const double n = static_cast<double>(xs.size());
+    double h;
+    if (exclusive) {
+        if (p <= 0 || p >= 1) return Value::err(kNum);
+        h = p * (n + 1) - 1;
+        if (h < 0 || h > n - 1) return Value::err(kNum);
+    } else {
+        if (p < 0 || p > 1) return Value::err(kNum);
+        h = p * (n - 1);
+    }
+    std::size_t lo = static_cast<std::size_t>(std::floor(h));
+    double frac = h - std::floor(h);
+    if (lo + 1 >= xs.size()) return Value::num(xs[lo]);
+    return Value::num(xs[lo] + frac * (xs[lo + 1] - xs[lo]));
+}
+Value percentile(Call& c) {
+    std::vector<double> xs;
+    if (Value e = numbersOfArg(c, 0, xs); !e.isEmpty()) return e;
+    CALC_NUMBER(p, 1);
+    return percentileOf(std::move(xs), p, false);
+}
+Value percentileExc(Call& c) {
+    std::vector<double> xs;
+    if (Value e = numbersOfArg(c, 0, xs); !e.isEmpty()) return e;
+    CALC_NUMBER(p, 1);
+    return percentileOf(std::move(xs), p, true);
+}
+Value quartile(Call& c) {
+    std::vector<double> xs;
+    if (Value e = numbersOfArg(c, 0, xs); !e.isEmpty()) return e;
+    CALC_NUMBER(q, 1);
+    q = std::trunc(q);
+    if (q < 0 || q > 4) return Value::err(kNum);
+    return percentileOf(std::move(xs), q / 4, false);
+}
+Value quartileExc(Call& c) {
+    std::vector<double> xs;
+    if (Value e = numbersOfArg(c, 0, xs); !e.isEmpty()) return e;
+    CALC_NUMBER(q, 1);
+    q = std::trunc(q);
+    if (q <= 0 || q >= 4) return Value::err(kNum);
+    return percentileOf(std::move(xs), q / 4, true);
+}
+
+// Pairs of numbers at the same places of two arguments (CORREL, SLOPE, ...).
+bool pairs(Call& c, std::vector<double>& xs, std::vector<double>& ys, Value& error) {
+    auto a = c.ev.toMatrix(c.arg(0)), b = c.ev.toMatrix(c.arg(1));
+    if (a->cells.size() != b->cells.size()) { error = Value::err(kNA); return false; }
+    for (std::size_t k = 0; k < a->cells.size(); ++k) {
+        const Value &x = a->cells[k], &y = b->cells[k];
+        if (x.isError()) { error = x; return false; }
+        if (y.isError()) { error = y; return false; }
+        if (x.isNumber() && y.isNumber()) { xs.push_back(x.number); ys.push_back(y.number); }
+    }
+    return true;
+}
+struct Moments { double n = 0, mx = 0, my = 0, sxx = 0, syy = 0, sxy = 0; };
+Moments moments(const std::vector<double>& xs, const std::vector<double>& ys) {
+    Moments m;
+    m.n = static_cast<double>(xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) { m.mx += xs[i]; m.my += ys[i]; }
+    if (m.n > 0) { m.mx /= m.n; m.my /= m.n; }
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        m.sxx += (xs[i] - m.mx) * (xs[i] - m.mx);
+        m.syy += (ys[i] - m.my) * (ys[i] - m.my);
+        m.sxy += (xs[i] - m.mx) * (ys[i] - m.my);
+    }
+    return m;
+}
+Value correl(Call& c) {
+    std::vector<double> xs, ys;
+    Value e;
+    if (!pairs(c, xs, ys, e)) return e;
+    Moments m = moments(xs, ys);
+    if (m.sxx == 0 || m.syy == 0) return Value::err(kDiv0);
+    return numberResult(m.sxy / std::sqrt(m.sxx * m.syy));
+}
+Value rsq(Call& c) {
+    Value r = correl(c);
+    return r.isNumber() ? Value::num(r.number * r.number) : r;
+}
+Value covar(Call& c, bool sample) {
+    std::vector<double> xs, ys;
+    Value e;
+    if (!pairs(c, xs, ys, e)) return e;
+    Moments m = moments(xs, ys);
+    if (m.n < (sample ? 2 : 1)) return Value::err(kDiv0);
+    return numberResult(m.sxy / (sample ? m.n - 1 : m.n));
+}
+Value covarP(Call& c) { return covar(c, false); }
+Value covarS(Call& c) { return covar(c, true); }
+// SLOPE(known_y, known_x): note the argument order.
+Value slope(Call& c) {
+    std::vector<double> ys, xs;
+    Value e;
+    if (!pairs(c, ys, xs, e)) return e;
+    Moments m = moments(xs, ys);
+    if (m.sxx == 0) return Value::err(kDiv0);
+    return numberResult(m.sxy / m.sxx);
+}
+Value intercept(Call& c) {
+    std::vector<double> ys, xs;
+    Value e;
+    if (!pairs(c, ys, xs, e)) return e;
+    Moments m = moments(xs, ys);
+    if (m.sxx == 0) return Value::err(kDiv0);
+    return numberResult(m.my - m.sxy / m.sxx * m.mx);
+}
+Value forecast(Call& c) {
+    CALC_NUMBER(x, 0);
+    std::vector<double> ys, xs;
+    auto a = c.ev.toMatrix(c.arg(1)), b = c.ev.toMatrix(c.arg(2));
+    if (a->cells.size() != b->cells.size()) return Value::err(kNA);
+    for (std::size_t k = 0; k < a->cells.size(); ++k)
+        if (a->cells[k].isNumber() && b->cells[k].isNumber()) { ys.push_back(a->cells[k].number); xs.push_back(b->cells[k].number); }
+    Moments m = moments(xs, ys);
+    if (m.sxx == 0) return Value::err(kDiv0);
+    double b1 = m.sxy / m.sxx;
+    return numberResult(m.my - b1 * m.mx + b1 * x);
+}
+Value steyx(Call& c) {
+    std::vector<double> ys, xs;
+    Value e;
+    if (!pairs(c, ys, xs, e)) return e;
+    Moments m = moments(xs, ys);
+    if (m.n < 3 || m.sxx == 0) return Value::err(kDiv0);
+    return numberResult(std::sqrt((m.syy - m.sxy * m.sxy / m.sxx) / (m.n - 2)));
+}
+Value standardize(Call& c) {
+    CALC_NUMBER(x, 0);
+    CALC_NUMBER(mean, 1);
+    CALC_NUMBER(sd, 2);
+    if (sd <= 0) return Value::err(kNum);
+    return Value::num((x - mean) / sd);
+}
+Value fisher(Call& c) {
+    CALC_NUMBER(x, 0);
+    if (x <= -1 || x >= 1) return Value::err(kNum);
+    return Value::num(0.5 * std::log((1 + x) / (1 - x)));
+}
+Value fisherinv(Call& c) {
+    CALC_NUMBER(y, 0);
+    return Value::num(std::tanh(y));
+}
+Value skew(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    double n = static_cast<double>(xs.size());
+    if (n < 3) return Value::err(kDiv0);
+    double m = 0;
+    for (double x : xs) m += x;
+    m /= n;
+    double q = 0;
+    for (double x : xs) q += (x - m) * (x - m);
+    double sd = std::sqrt(q / (n - 1));
+    if (sd == 0) return Value::err(kDiv0);
+    double s = 0;
+    for (double x : xs) s += std::pow((x - m) / sd, 3);
+    return numberResult(n / ((n - 1) * (n - 2)) * s);
+}
+Value kurt(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    double n = static_cast<double>(xs.size());
+    if (n < 4) return Value::err(kDiv0);
+    double m = 0;
+    for (double x : xs) m += x;
+    m /= n;
+    double q = 0;
+    for (double x : xs) q += (x - m) * (x - m);
+    double sd = std::sqrt(q / (n - 1));
+    if (sd == 0) return Value::err(kDiv0);
+    double s = 0;
+    for (double x : xs) s += std::pow((x - m) / sd, 4);
+    return numberResult(n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * s - 3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3)));
+}
+
+}  // namespace
+
+void addStatisticsFunctions(std::vector<FunctionInfo>& table) {
+    table.insert(table.end(), {
+        {"COUNT", count, 0, 255},
+        {"COUNTA", counta, 1, 255},
+        {"COUNTBLANK", countblank, 1, 1},
+        {"COUNTIF", countif, 2, 2},
+        {"COUNTIFS", countifs, 2, 255},
+        {"AVERAGE", average, 1, 255},
+        {"AVERAGEA", averagea, 1, 255},
+        {"AVERAGEIF", averageif, 2, 3},
+        {"AVERAGEIFS", averageifs, 3, 255},
+        {"MAX", maxFn, 1, 255},
+        {"MIN", minFn, 1, 255},
+        {"MAXA", maxa, 1, 255},
+        {"MINA", mina, 1, 255},
+        {"MAXIFS", maxifs, 3, 255},
+        {"MINIFS", minifs, 3, 255},
+        {"LARGE", large, 2, 2, kArrayArgs},
+        {"SMALL", small, 2, 2, kArrayArgs},
+        {"RANK", rank, 2, 3},
+        {"RANK.EQ", rank, 2, 3},
+        {"RANK.AVG", rankAvg, 2, 3},
+        {"MEDIAN", median, 1, 255},
+        {"MODE", mode, 1, 255},
+        {"MODE.SNGL", mode, 1, 255},
+        {"STDEV", stdev, 1, 255},
+        {"STDEV.S", stdev, 1, 255},
+        {"STDEVP", stdevp, 1, 255},
+        {"STDEV.P", stdevp, 1, 255},
+        {"STDEVA", stdeva, 1, 255},
+        {"STDEVPA", stdevpa, 1, 255},
+        {"VAR", var, 1, 255},
+        {"VAR.S", var, 1, 255},
+        {"VARP", varp, 1, 255},
+        {"VAR.P", varp, 1, 255},
+        {"VARA", vara, 1, 255},
+        {"VARPA", varpa, 1, 255},
+        {"DEVSQ", devsq, 1, 255},
+        {"AVEDEV", avedev, 1, 255},
+        {"GEOMEAN", geomean, 1, 255},
+        {"HARMEAN", harmean, 1, 255},
+        {"PERCENTILE", percentile, 2, 2, kArrayArgs},
+        {"PERCENTILE.INC", percentile, 2, 2, kArrayArgs},
+        {"PERCENTILE.EXC", percentileExc, 2, 2, kArrayArgs},
+        {"QUARTILE", quartile, 2, 2, kArrayArgs},
+        {"QUARTILE.INC", quartile, 2, 2, kArrayArgs},
+        {"QUARTILE.EXC", quartileExc, 2, 2, kArrayArgs},
+        {"CORREL", correl, 2, 2, kArrayArgs},
+        {"PEARSON", correl, 2, 2, kArrayArgs},
+        {"RSQ", rsq, 2, 2, kArrayArgs},
+        {"COVAR", covarP, 2, 2, kArrayArgs},
+        {"COVARIANCE.P", covarP, 2, 2, kArrayArgs},
+        {"COVARIANCE.S", covarS, 2, 2, kArrayArgs},
+        {"SLOPE", slope, 2, 2, kArrayArgs},
+        {"INTERCEPT", intercept, 2, 2, kArrayArgs},
+        {"FORECAST", forecast, 3, 3, kArrayArgs},
+        {"FORECAST.LINEAR", forecast, 3, 3, kArrayArgs},
+        {"STEYX", steyx, 2, 2, kArrayArgs},
+        {"STANDARDIZE", standardize, 3, 3},
+        {"FISHER", fisher, 1, 1},
+        {"FISHERINV", fisherinv, 1, 1},
+        {"SKEW", skew, 1, 255},
+        {"KURT", kurt, 1, 255},
+    });
+}
+
+}  // namespace lorvane::sheet::calc
