@@ -614,8 +614,9 @@ struct Runner {
         Worksheet* got = result.sheet(name);
         if (!got) return check.fail("run succeeds", "no sheet " + name);
         check.merges(*got);
-        // Every key is its own: each row is filled with its own value.
-        for (int r = t.titleRows + 1; r <= t.lastRow; ++r) check.sameRow(*got, r, src(), r, columnsUpTo(t.width), false);
+        // Every key is its own: each row is filled with its own value. Formulas stay formulas and
+        // are calculated anew (their values are the calculation test's business).
+        for (int r = t.titleRows + 1; r <= t.lastRow; ++r) check.sameRow(*got, r, src(), r, columnsUpTo(t.width), true);
     }
 
     void totalBooks() {
