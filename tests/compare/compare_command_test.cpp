@@ -7,6 +7,7 @@
 #include "CompareTestSupport.h"
 #include "compare/CompareCommand.h"
 #include "support/CommandCapture.h"
+#include "support/Corpus.h"
 
 namespace lorvane::compare {
 namespace {
@@ -89,6 +90,33 @@ TEST_F(CompareCommand, FillsACopyOfTableOne) {
     Workbook* saved = open(result);
     EXPECT_EQ(column(saved->Worksheets()("表一（填充结果）"), 3, 3, 5), (Strings{"销售", "", "财务"}));
     EXPECT_TRUE(saved->Worksheets()("表一")->Cells(3, 3).Value().isEmpty());
+}
+
+// The prices filled in flow into the order's formulas: the saved file carries the calculated
+// amounts and total, as a reader that does not calculate (openpyxl) sees them.
+TEST_F(CompareCommand, FilledValuesReachTheFormulasOfTheSavedFile) {
+    LORVANE_SKIP_WITHOUT_OPENPYXL();
+    Workbook* b = reader->Workbooks().Add();
+    Worksheet* orders = b->GetSheets()(1);
+    orders->SetName("订单");
+    fill(orders, {{"商品", "数量", "单价", "金额"}, {"苹果", 3}, {"梨", 5}, {"合计"}});
+    for (int r = 2; r <= 3; ++r) orders->Cells(r, 4).SetFormula("=B" + std::to_string(r) + "*C" + std::to_string(r));
+    orders->Cells(4, 4).SetFormula("=SUM(D2:D3)");
+    Worksheet* prices = b->Worksheets().AddAfter(orders);
+    prices->SetName("价格");
+    fill(prices, {{"商品", "单价"}, {"梨", 4.5}, {"苹果", 6}});
+    const fs::path orderFile = dir / "订单.xlsx", result = dir / "结果.xlsx";
+    b->SaveAs(orderFile.string(), 51);
+    ASSERT_EQ(command({"fill", orderFile.string(), "--sheet1", "订单", "--title-rows1", "1", "--key1", "A", "--footer-rows1", "1",
+                       "--fill-columns", "C", "--sheet2", "价格", "--title-rows2", "1", "--key2", "A", "--source-columns", "B",
+                       "--output", result.string()}),
+              0)
+        << err;
+    const fs::path listing = dir / "values.txt";
+    const std::string py = "/usr/bin/python3 -c \"import openpyxl,sys; ws = openpyxl.load_workbook(sys.argv[1], data_only=True)['订单（填充结果）']; "
+                           "print([ws.cell(r, 4).value for r in range(2, 5)])\" '" + result.string() + "' > '" + listing.string() + "'";
+    ASSERT_EQ(std::system(py.c_str()), 0);
+    EXPECT_EQ(lorvane::testing::fileBytes(listing.string()), "[18, 22.5, 40.5]\n");
 }
 
 TEST_F(CompareCommand, RefusalsAndMistakesExitNonZeroAndWriteNothing) {
