@@ -23,7 +23,9 @@ namespace {
 
 // Disagreements we know and accept, with their causes.
 bool knownDisagreement(const std::string& file, const std::string& cell, const std::string& formula) {
-    // Fraction formats ("# ?/?") are not rendered yet; this file tries them with literals mixed in.
+    // This file tries TEXT over 325 format codes: fraction formats ("# ?/?", 130 of them) are not
+    // rendered yet, and other codes mixing literals, padding and scaling still render otherwise
+    // (215 of the 325 disagree). Accepted here only so that the rest of the corpus is measured.
     if (file == "poi_NumberFormatTests.xlsx" && formula.starts_with("TEXT(")) return true;
     // LibreOffice saved "" as the result of a reference to a negative number shown as a date.
     if (file == "sheetjs_LONumbers.xlsx" && cell.ends_with("38")) return true;
