@@ -4,6 +4,8 @@
 #include <charconv>
 
 #include "spreadsheet/AsciiText.h"
+
+#include "base/CivilDates.h"
 #include "spreadsheet/CellValueTexts.h"
 
 namespace lorvane::sheet {
@@ -37,16 +39,6 @@ std::string_view errorTextFromCode(std::uint16_t code) {
 }
 
 namespace {
-
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
-long daysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
 
 bool readInt(std::string_view s, std::size_t& pos, std::size_t digits, int& out) {
     if (pos + digits > s.size()) return false;

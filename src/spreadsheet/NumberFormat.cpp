@@ -1,5 +1,7 @@
 #include "spreadsheet/NumberFormat.h"
 
+#include "base/CivilDates.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -118,27 +120,6 @@ bool isDateSection(const std::string& body) {
         if (l == 'a' && (body.compare(i, 5, "AM/PM") == 0 || body.compare(i, 5, "am/pm") == 0 || body.compare(i, 3, "aaa") == 0)) return true;
     }
     return false;
-}
-
-long daysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-void civilFromDays(long z, int& y, int& m, int& d) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long yy = static_cast<long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yy + (m <= 2));
 }
 
 struct DateParts {
@@ -341,16 +322,6 @@ std::string formatDateSection(double value, const Section& sec) {
             out += raw;
         }
         i += n;
-    }
-    return out;
-}
-
-std::string groupThousands(const std::string& digits) {
-    std::string out;
-    int count = 0;
-    for (int i = static_cast<int>(digits.size()) - 1; i >= 0; --i) {
-        out.insert(out.begin(), digits[static_cast<std::size_t>(i)]);
-        if (++count % 3 == 0 && i > 0) out.insert(out.begin(), ',');
     }
     return out;
 }
