@@ -456,36 +456,34 @@ Value fisherinv(Call& c) {
     CALC_NUMBER(y, 0);
     return Value::num(std::tanh(y));
 }
-Value skew(Call& c) {
-    std::vector<double> xs;
-    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
-    double n = static_cast<double>(xs.size());
-    if (n < 3) return Value::err(kDiv0);
+// The sum of ((x - mean) / sample deviation)^power over xs; false when every x is the same.
+bool standardizedSum(const std::vector<double>& xs, int power, double& sum) {
+    const double n = static_cast<double>(xs.size());
     double m = 0;
     for (double x : xs) m += x;
     m /= n;
     double q = 0;
     for (double x : xs) q += (x - m) * (x - m);
-    double sd = std::sqrt(q / (n - 1));
-    if (sd == 0) return Value::err(kDiv0);
+    const double sd = std::sqrt(q / (n - 1));
+    if (sd == 0) return false;
+    sum = 0;
+    for (double x : xs) sum += std::pow((x - m) / sd, power);
+    return true;
+}
+Value skew(Call& c) {
+    std::vector<double> xs;
+    if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
+    const double n = static_cast<double>(xs.size());
     double s = 0;
-    for (double x : xs) s += std::pow((x - m) / sd, 3);
+    if (n < 3 || !standardizedSum(xs, 3, s)) return Value::err(kDiv0);
     return numberResult(n / ((n - 1) * (n - 2)) * s);
 }
 Value kurt(Call& c) {
     std::vector<double> xs;
     if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
-    double n = static_cast<double>(xs.size());
-    if (n < 4) return Value::err(kDiv0);
-    double m = 0;
-    for (double x : xs) m += x;
-    m /= n;
-    double q = 0;
-    for (double x : xs) q += (x - m) * (x - m);
-    double sd = std::sqrt(q / (n - 1));
-    if (sd == 0) return Value::err(kDiv0);
+    const double n = static_cast<double>(xs.size());
     double s = 0;
-    for (double x : xs) s += std::pow((x - m) / sd, 4);
+    if (n < 4 || !standardizedSum(xs, 4, s)) return Value::err(kDiv0);
     return numberResult(n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * s - 3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3)));
 }
 
