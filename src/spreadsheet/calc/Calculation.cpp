@@ -113,12 +113,12 @@ void Calculation::registerDependencies(std::uint32_t index) {
     auto addRefs = [&](const Expr& x, int row, int col, auto& self, int depth) -> void {
         for (const Node& n : x.nodes) {
             if (n.kind == NodeKind::Ref) {
-                const RefSpec& spec = x.refs[n.a];
-                if (spec.flags & kExternal) continue;
-                int sheet = spec.sheet < 0 ? f.sheet : sheetIndex(x.strings[spec.sheet]);
+                const RefSpec& where = x.refs[n.a];
+                if (where.flags & kExternal) continue;
+                int sheet = where.sheet < 0 ? f.sheet : sheetIndex(x.strings[where.sheet]);
                 CellRect r;
-                if (sheet < 0 || !spec.resolve(row, col, r)) continue;
-                int last = spec.lastSheet >= 0 ? sheetIndex(x.strings[spec.lastSheet]) : sheet;
+                if (sheet < 0 || !where.resolve(row, col, r)) continue;
+                int last = where.lastSheet >= 0 ? sheetIndex(x.strings[where.lastSheet]) : sheet;
                 if (last < 0) last = sheet;
                 for (int s = std::min(sheet, last); s <= std::max(sheet, last); ++s) graph_->add(index, {s, r});
             } else if (n.kind == NodeKind::Name && depth < 8) {

@@ -737,16 +737,16 @@ Value Evaluator::eval(std::uint32_t index) {
     case NodeKind::Missing: return {};
     case NodeKind::Array: return Value::matrix(expr_->arrays[n.a]);
     case NodeKind::Ref: {
-        const RefSpec& spec = expr_->refs[n.a];
-        if (spec.flags & kExternal) {
+        const RefSpec& where = expr_->refs[n.a];
+        if (where.flags & kExternal) {
             tainted = true;
             return Value::err(kRef);
         }
-        int sheet = spec.sheet < 0 ? sheet_ : calc_.sheetIndex(expr_->strings[spec.sheet]);
+        int sheet = where.sheet < 0 ? sheet_ : calc_.sheetIndex(expr_->strings[where.sheet]);
         CellRect r;
-        if (sheet < 0 || !spec.resolve(row_, col_, r)) return Value::err(kRef);
-        if (spec.lastSheet >= 0) {
-            int last = calc_.sheetIndex(expr_->strings[spec.lastSheet]);
+        if (sheet < 0 || !where.resolve(row_, col_, r)) return Value::err(kRef);
+        if (where.lastSheet >= 0) {
+            int last = calc_.sheetIndex(expr_->strings[where.lastSheet]);
             if (last < 0) return Value::err(kRef);
             Value v;
             v.type = Value::Type::Ref;

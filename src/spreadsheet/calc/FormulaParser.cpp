@@ -237,11 +237,11 @@ private:
         case TokenKind::Ref: {
             Node n;
             n.kind = NodeKind::Ref;
-            RefSpec spec = specOf(*t, row_, col_);
-            if (!t->sheet.empty()) spec.sheet = static_cast<std::int32_t>(addString(t->sheet));
-            if (!t->lastSheet.empty()) spec.lastSheet = static_cast<std::int32_t>(addString(t->lastSheet));
+            RefSpec where = specOf(*t, row_, col_);
+            if (!t->sheet.empty()) where.sheet = static_cast<std::int32_t>(addString(t->sheet));
+            if (!t->lastSheet.empty()) where.lastSheet = static_cast<std::int32_t>(addString(t->lastSheet));
             if (t->external) e_->calculable = false;
-            e_->refs.push_back(spec);
+            e_->refs.push_back(where);
             n.a = static_cast<std::uint32_t>(e_->refs.size() - 1);
             return add(n);
         }
