@@ -127,6 +127,7 @@ double roundTo(double x, int digits, int mode) {
 
 bool criteriaMask(Call& c, std::size_t first, const Matrix* shape, std::vector<char>& mask, Value& error) {
     bool started = false;
+    std::shared_ptr<Matrix> firstRange;  // the shape when none was given: alive until the mask is made
     for (std::size_t i = first; i + 1 < c.count(); i += 2) {
         auto range = c.ev.toMatrix(c.arg(i));
         if (shape && (range->rows != shape->rows || range->cols != shape->cols)) {
@@ -138,7 +139,10 @@ bool criteriaMask(Call& c, std::size_t first, const Matrix* shape, std::vector<c
                 return false;
             }
         }
-        if (!shape) shape = range.get();
+        if (!shape) {
+            firstRange = range;
+            shape = firstRange.get();
+        }
         Value crit = c.ev.scalar(c.arg(i + 1));
         Criterion criterion(crit);
         if (!started) {
