@@ -32,7 +32,9 @@ using lorvane::testing::fileBytes;
 
 namespace {
 
-constexpr int kSecondsPerRun = 30;
+// A hang, not a slow run: a folder of 19 legacy files goes through one LibreOffice start, which
+// took over 30 s on a loaded two-core machine.
+constexpr int kSecondsPerRun = 90;
 constexpr std::size_t kMemoryPerRun = std::size_t{3} << 30;  // the shared-strings bomb once took 15.5 GB
 constexpr std::size_t kLongestMessage = 16 * 1024;
 
