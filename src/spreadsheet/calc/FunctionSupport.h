@@ -44,6 +44,8 @@ inline double approxFloor(double x) {
 // Pairs of (range, criterion) from argument `first` on, checked cell by cell: the cells of
 // `target`'s shape for which every criterion holds. Errors of shape give #VALUE!.
 bool criteriaMask(Call& c, std::size_t first, const Matrix* shape, std::vector<char>& mask, Value& error);
+// The range summed by SUMIF/AVERAGEIF and their kind: its own top-left cell, the criteria range's shape.
+std::shared_ptr<Matrix> sumRangeLike(Call& c, std::size_t index, const Matrix& shape);
 
 // Characters of UTF-8 text.
 std::vector<std::string> utf8Chars(std::string_view s);

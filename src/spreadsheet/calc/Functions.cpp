@@ -125,6 +125,18 @@ double roundTo(double x, int digits, int mode) {
     return apply(normalise(x / q)) * q;
 }
 
+// The range summed by SUMIF/AVERAGEIF: its own shape or that of the criteria range.
+std::shared_ptr<Matrix> sumRangeLike(Call& c, std::size_t index, const Matrix& shape) {
+    Value v = c.arg(index);
+    if (v.isRef() && v.areas->size() == 1) {
+        Area a = v.areas->front();
+        a.rect.row2 = std::min(kMaxRows, a.rect.row1 + shape.rows - 1);
+        a.rect.col2 = std::min(kMaxColumns, a.rect.col1 + shape.cols - 1);
+        return c.ev.toMatrix(Value::ref(a));
+    }
+    return c.ev.toMatrix(v);
+}
+
 bool criteriaMask(Call& c, std::size_t first, const Matrix* shape, std::vector<char>& mask, Value& error) {
     bool started = false;
     std::shared_ptr<Matrix> firstRange;  // the shape when none was given: alive until the mask is made

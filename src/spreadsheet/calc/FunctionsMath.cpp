@@ -36,18 +36,6 @@ Value sumsq(Call& c) {
     return numberResult(s);
 }
 
-// The range summed by SUMIF/AVERAGEIF: its own shape or that of the criteria range.
-std::shared_ptr<Matrix> sumRangeLike(Call& c, std::size_t index, const Matrix& shape) {
-    Value v = c.arg(index);
-    if (v.isRef() && v.areas->size() == 1) {
-        Area a = v.areas->front();
-        a.rect.row2 = std::min(kMaxRows, a.rect.row1 + shape.rows - 1);
-        a.rect.col2 = std::min(kMaxColumns, a.rect.col1 + shape.cols - 1);
-        return c.ev.toMatrix(Value::ref(a));
-    }
-    return c.ev.toMatrix(v);
-}
-
 Value conditionalSum(Call& c, bool average) {
     auto range = c.ev.toMatrix(c.arg(0));
     Criterion crit(c.ev.scalar(c.arg(1)));

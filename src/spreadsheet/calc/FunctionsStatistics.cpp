@@ -84,17 +84,6 @@ Value averagea(Call& c) {
     return numberResult(s / static_cast<double>(xs.size()));
 }
 
-std::shared_ptr<Matrix> sumRangeLike(Call& c, std::size_t index, const Matrix& shape) {
-    Value v = c.arg(index);
-    if (v.isRef() && v.areas->size() == 1) {
-        Area a = v.areas->front();
-        a.rect.row2 = std::min(kMaxRows, a.rect.row1 + shape.rows - 1);
-        a.rect.col2 = std::min(kMaxColumns, a.rect.col1 + shape.cols - 1);
-        return c.ev.toMatrix(Value::ref(a));
-    }
-    return c.ev.toMatrix(v);
-}
-
 Value averageif(Call& c) {
     auto range = c.ev.toMatrix(c.arg(0));
     Criterion crit(c.ev.scalar(c.arg(1)));
