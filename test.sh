@@ -6,7 +6,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 extra=()
 if [ "${SANITIZE:-0}" = 1 ]; then
   export BUILD_DIR="${BUILD_DIR:-$here/build-asan}" BUILD_TYPE=Debug
-  extra+=(-DLORVANE_SANITIZE=ON)
+  # Line tables are all a sanitizer report needs; full debug information and the benchmarks
+  # would only lengthen the build.
+  extra+=(-DLORVANE_SANITIZE=ON -DLORVANE_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 fi
 "$here/scripts/setup.sh" "${extra[@]}"
 export QT_QPA_PLATFORM=offscreen

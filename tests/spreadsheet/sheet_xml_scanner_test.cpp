@@ -109,6 +109,8 @@ TEST(SheetXmlScanner, MadeUpSheetsGiveExpatsEvents) {
     for (std::size_t i = 0; i < docs.size(); ++i) expectSameEvents(docs[i], "document " + std::to_string(i));
 }
 
+constexpr std::size_t kSanitizedPartLimit = 256 * 1024;
+
 TEST(SheetXmlScanner, CorpusWorksheetsGiveExpatsEvents) {
     LORVANE_SKIP_WITHOUT_CORPUS();
     int parts = 0;
@@ -127,6 +129,7 @@ TEST(SheetXmlScanner, CorpusWorksheetsGiveExpatsEvents) {
             } catch (const EngineError&) {
                 continue;
             }
+            if (lorvane::testing::kSanitizedBuild && xml.size() > kSanitizedPartLimit) continue;
             expectSameEvents(xml, file.filename().string() + ":" + name);
             ++parts;
         }

@@ -11,6 +11,15 @@
 
 namespace lorvane::testing {
 
+// The sanitized build looks for memory faults in our code: it skips what only exercises outside
+// programs (one LibreOffice start per file) and the largest inputs, which take minutes there
+// and reach no code the smaller ones miss. The normal build runs everything.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 inline const std::filesystem::path& corpusDir() {
     // LORVANE_CORPUS_DIR in the environment points the tests elsewhere (or nowhere).
     static const std::filesystem::path dir = std::getenv("LORVANE_CORPUS_DIR") ? std::getenv("LORVANE_CORPUS_DIR")

@@ -52,6 +52,7 @@ TEST(CorpusStructure, EditedWorkbooksSaveReadBackAndConvertInLibreOffice) {
     }
     ASSERT_FALSE(written.empty());
     EXPECT_GT(sheetsEdited, static_cast<int>(written.size()));
+    if (lorvane::testing::kSanitizedBuild) return;
     // LibreOffice loads the whole workbook for any export; text is the cheapest one to write.
     auto converted = sheet::convertWithLibreOffice(written, (fs::path(dir.path()) / "csv").string(), "csv");
     ASSERT_EQ(converted.size(), written.size());
