@@ -107,5 +107,7 @@ double SheetView::columnWidth(int col) const {
 
 int SheetView::activeRow() const { return sheet_ ? sheet_->activeRow : 1; }
 int SheetView::activeColumn() const { return sheet_ ? sheet_->activeColumn : 1; }
+int SheetView::frozenRows() const { return sheet_ ? sheet_->frozenRows : 0; }
+int SheetView::frozenColumns() const { return sheet_ ? sheet_->frozenColumns : 0; }
 
 }  // namespace lorvane

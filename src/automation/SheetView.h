@@ -64,6 +64,9 @@ public:
 
     int activeRow() const;
     int activeColumn() const;
+    // The rows at the top and columns at the left that the file keeps in view.
+    int frozenRows() const;
+    int frozenColumns() const;
 
 private:
     const sheet::SheetData* sheet_ = nullptr;

@@ -177,6 +177,19 @@ void Worksheet::LayRowFormats(const RowFormats& formats, int firstRow) {
     book_->changed(this, CellRect{1, 1, kMaxRows, kMaxColumns}, SheetChange::Layout);
 }
 
+TakenCells Worksheet::TakeCells(const CellRect& area) {
+    if (area.row1 < 1 || area.col1 < 1 || area.row1 > area.row2 || area.col1 > area.col2 || area.row2 > kMaxRows ||
+        area.col2 > kMaxColumns)
+        throw AutomationError(errc::kMethodFailed, "要取的单元格超出工作表范围。");
+    return TakenCells(std::make_shared<const sheet::CellBlock>(data().takeBlock(area)));
+}
+
+void Worksheet::LayCells(const TakenCells& taken) {
+    if (!taken.block()) return;
+    data().layBlock(*taken.block());
+    book_->changed(this, taken.block()->area);
+}
+
 Range Worksheet::UsedRange() {
     CellRect r;
     if (!data().usedBounds(r)) r = CellRect{1, 1, 1, 1};

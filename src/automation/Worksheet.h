@@ -7,6 +7,7 @@
 
 #include "automation/Range.h"
 #include "automation/RowFormats.h"
+#include "automation/TakenCells.h"
 
 namespace lorvane {
 
@@ -61,6 +62,10 @@ public:
     void CarrySheetPartsWithRows(Worksheet& source, const std::vector<RowsMoved>& moves, int lastRow);
     RowFormats FormatsOfRows(const std::vector<int>& rows, int columns);
     void LayRowFormats(const RowFormats& formats, int firstRow);
+    // The cells of `area` as they are now; LayCells puts them back exactly, whatever was
+    // written there since (merged areas and sizes are not part of it).
+    TakenCells TakeCells(const CellRect& area);
+    void LayCells(const TakenCells& taken);
 
     Range UsedRange();
     Range Cells() { return Range(this, CellRect{1, 1, kMaxRows, kMaxColumns}); }

@@ -351,6 +351,8 @@ std::unique_ptr<SheetData> copySheet(const BookData& fromBook, const SheetData& 
     copy->defaultColumnWidth = src.defaultColumnWidth;
     copy->activeRow = src.activeRow;
     copy->activeColumn = src.activeColumn;
+    copy->frozenRows = src.frozenRows;
+    copy->frozenColumns = src.frozenColumns;
     copyBlock(fromBook, src, CellRect{1, 1, kMaxRows, kMaxColumns}, toBook, *copy, 1, 1, CopyAll);
     copy->package = copiedSheetPackage(src, fromBook, toBook);
     return copy;

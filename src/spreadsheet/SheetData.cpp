@@ -347,6 +347,22 @@ void SheetData::clearRect(const CellRect& r, bool contents, bool formats) {
     }
 }
 
+CellBlock SheetData::takeBlock(const CellRect& r) const {
+    CellBlock block{r, {}};
+    for (int row = r.row1; row <= std::min(r.row2, rowCount()); ++row) {
+        const auto& cells = rows_[row - 1].cells;
+        auto first = std::lower_bound(cells.begin(), cells.end(), r.col1, columnLess);
+        for (auto it = first; it != cells.end() && it->col <= r.col2; ++it) block.cells.emplace_back(row, *it);
+    }
+    return block;
+}
+
+void SheetData::layBlock(const CellBlock& block) {
+    const CellRect& r = block.area;
+    for (int row = r.row1; row <= std::min(r.row2, rowCount()); ++row) takeCells(rows_[row - 1].cells, r.col1, r.col2);
+    for (const auto& [row, cell] : block.cells) touch(row, cell.col) = cell;
+}
+
 std::size_t SheetData::cellCount() const {
     std::size_t n = 0;
     for (const RowData& r : rows_) n += r.cells.size();

@@ -65,6 +65,14 @@ struct ColumnData {
 // What the file layer keeps of a sheet that the engine does not model (defined in the file code).
 struct SheetPackage;
 
+// The cell records of a block, as they were: laid back, the block holds exactly them again
+// (the undo of an edit). Valid within the workbook they were taken from, whose texts and
+// formulas are only ever added to.
+struct CellBlock {
+    CellRect area;
+    std::vector<std::pair<int, Cell>> cells;  // row, record
+};
+
 class SheetData {
 public:
     std::string name;
@@ -72,6 +80,8 @@ public:
     double defaultRowHeight = 13.5;   // points
     double defaultColumnWidth = 8.43; // characters
     int activeRow = 1, activeColumn = 1;
+    // Rows at the top and columns at the left that stay in view (the file's frozen panes).
+    int frozenRows = 0, frozenColumns = 0;
     std::vector<CellRect> merges;
     std::shared_ptr<SheetPackage> package;  // null for sheets made in memory
     // The cells, sizes and kept elements are still in the file's bytes (a workbook read as the
@@ -116,6 +126,9 @@ public:
     void insertCellsShiftDown(const CellRect& r);
     void insertCellsShiftRight(const CellRect& r);
     void clearRect(const CellRect& r, bool contents, bool formats);
+    CellBlock takeBlock(const CellRect& r) const;
+    // The block's area gets exactly the block's records back; merged areas are left alone.
+    void layBlock(const CellBlock& block);
 
     std::size_t cellCount() const;
 

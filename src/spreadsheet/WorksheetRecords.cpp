@@ -1,5 +1,6 @@
 // What a worksheet part says about its rows, columns and merged areas, and the modelled
 // attributes of the elements kept whole (default sizes, the selected cell).
+#include <cstdlib>
 #include <cstring>
 
 #include "spreadsheet/EngineError.h"
@@ -118,9 +119,24 @@ const XmlNode* activeSelection(const XmlNode& view) {
     return chosen;
 }
 
+// Only frozen panes keep rows and columns in view; a plain split scrolls both parts.
+void noteFrozenPanes(const XmlNode& view, SheetData& sheet) {
+    const XmlNode* pane = view.child("pane");
+    const char* state = pane ? pane->attr("state") : nullptr;
+    if (!state || (std::strcmp(state, "frozen") != 0 && std::strcmp(state, "frozenSplit") != 0)) return;
+    auto count = [&](const char* name, int most) {
+        const char* v = pane->attr(name);
+        const double n = v ? std::strtod(v, nullptr) : 0.0;
+        return n >= 1 && n < most ? static_cast<int>(n) : 0;
+    };
+    sheet.frozenRows = count("ySplit", kMaxRows);
+    sheet.frozenColumns = count("xSplit", kMaxColumns);
+}
+
 void noteSelection(const XmlNode& n, SheetData& sheet, SheetPackage& kept) {
     const XmlNode* view = n.child("sheetView");
     if (!view) return;
+    noteFrozenPanes(*view, sheet);
     if (const XmlNode* chosen = activeSelection(*view))
         if (const char* cell = chosen->attr("activeCell")) {
             int col = 0, row = 0;

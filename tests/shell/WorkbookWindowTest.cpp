@@ -1,5 +1,11 @@
 // The workbook window: what the grid shows, the engine's calls acting on it, the save prompt.
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QUndoStack>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -13,7 +19,12 @@
 #include "automation/Conversions.h"
 #include "shell/QtUiService.h"
 #include "spreadsheet/BookData.h"
+#include "automation/TypedInput.h"
+#include "shell/workbook/ClipboardText.h"
+#include "shell/workbook/SheetGrid.h"
 #include "shell/workbook/SheetModel.h"
+#include "shell/workbook/WorkbookEdits.h"
+#include "support/Corpus.h"
 #include "shell/workbook/WorkbookWindow.h"
 
 namespace lorvane::shell::testing {
@@ -552,6 +563,281 @@ TEST_F(WorkbookWindowTest, QuitWithAlertsAsksAndCancelKeepsTheApplication) {
     app->Quit();
     EXPECT_TRUE(app->quit());
     EXPECT_EQ(windows->windowOf(a), nullptr);
+}
+
+// ---- editing ----
+
+TEST(TypedInput, ReadsWhatUsersTypeAsTheApplicationDoes) {
+    using Kind = Variant::Type;
+    const double jan5 = convert::dateSerial(2024, 1, 5);
+    const struct {
+        const char* typed;
+        Kind kind;
+        double number;
+        const char* format;
+    } rows[] = {
+        {"42", Kind::Number, 42, ""},           {" -3.5 ", Kind::Number, -3.5, ""},       {"(12)", Kind::Number, -12, ""},
+        {"1,234,567", Kind::Number, 1234567, "#,##0"}, {"1,234.5", Kind::Number, 1234.5, "#,##0.00"},
+        {"12%", Kind::Number, 0.12, "0%"},      {"12.5%", Kind::Number, 0.125, "0.00%"}, {"1e3", Kind::Number, 1000, "0.00E+00"},
+        {"007", Kind::Number, 7, ""},           {"2024-1-5", Kind::Number, jan5, "yyyy/m/d"}, {"2024/1/5", Kind::Number, jan5, "yyyy/m/d"},
+        {"2024年1月5日", Kind::Number, jan5, "yyyy\"年\"m\"月\"d\"日\""}, {"2024/1/5 8:30", Kind::Number, jan5 + 8.5 / 24, "yyyy/m/d h:mm"},
+        {"8:30", Kind::Number, 8.5 / 24, "h:mm"}, {"true", Kind::Boolean, 1, ""},       {"#N/A", Kind::Error, 2042, ""},
+        // Texts: what is no number, a leading apostrophe, digits a number cannot hold, bad dates.
+        {"'0012", Kind::Text, 0, ""},           {"1,23", Kind::Text, 0, ""},            {"110101199001011234", Kind::Text, 0, ""},
+        {"2024-2-30", Kind::Text, 0, ""},       {"张三", Kind::Text, 0, ""},            {"12 元", Kind::Text, 0, ""},
+    };
+    for (const auto& r : rows) {
+        const TypedEntry e = readTypedEntry(r.typed);
+        ASSERT_EQ(e.kind, TypedEntry::Kind::Value) << r.typed;
+        EXPECT_EQ(e.value.type(), r.kind) << r.typed;
+        if (r.kind != Kind::Text) EXPECT_NEAR(e.value.number(), r.number, 1e-9) << r.typed;
+        EXPECT_EQ(e.numberFormat, r.format) << r.typed;
+    }
+    EXPECT_EQ(readTypedEntry("'0012").value.text(), "0012");
+    EXPECT_EQ(readTypedEntry("42", true).value.text(), "42");  // a cell formatted as text
+    EXPECT_EQ(readTypedEntry("=A1*2").kind, TypedEntry::Kind::Formula);
+    EXPECT_EQ(readTypedEntry("").kind, TypedEntry::Kind::Empty);
+    EXPECT_EQ(formulaFault("=SUM(A1:A3)"), "");
+    EXPECT_NE(formulaFault("=SUM(A1:A3"), "");
+    EXPECT_NE(formulaFault("=1+*2"), "");
+}
+
+TEST(ClipboardText, TabSeparatedBlocksReadBackAsWritten) {
+    const window::TextBlock block = {{"姓名", "备注"}, {"张三", "含\t制表符"}, {"李四", "两行\n\"引号\""}, {"", "末"}};
+    EXPECT_EQ(window::readTabSeparated(window::tabSeparated(block)), block);
+    EXPECT_EQ(window::readTabSeparated("a\tb\r\n1\t2\r\n"), (window::TextBlock{{"a", "b"}, {"1", "2"}}));
+    const QString html = window::htmlTable({{"<甲>", "1"}});
+    EXPECT_TRUE(html.contains("<td>&lt;甲&gt;</td><td>1</td>")) << html.toStdString();
+}
+
+TEST(SheetGridMoves, CtrlArrowsStopAtTheEdgesOfData) {
+    // Column A: filled rows 2-4 and 8; row 6 hidden.
+    auto filled = [](int r, int c) { return c == 1 && ((r >= 2 && r <= 4) || r == 8); };
+    auto hidden = [](int r, int) { return r == 6; };
+    using window::GridPoint;
+    const struct {
+        GridPoint from;
+        int dr;
+        GridPoint to;
+    } rows[] = {
+        {{1, 1}, 1, {2, 1}},   // onto the block
+        {{2, 1}, 1, {4, 1}},   // along it to its end
+        {{4, 1}, 1, {8, 1}},   // over the gap (and the hidden row) to the next
+        {{8, 1}, 1, {20, 1}},  // nothing further: the edge
+        {{8, 1}, -1, {4, 1}},
+        {{3, 1}, -1, {2, 1}},
+        {{1, 1}, -1, {1, 1}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(window::edgeOfData(r.from, r.dr, 0, 20, 5, filled, hidden), r.to) << r.from.row << " by " << r.dr;
+}
+
+class WorkbookEditing : public WorkbookWindowTest {
+protected:
+    WorkbookWindow* w = nullptr;
+    Worksheet* ws = nullptr;
+    // A sheet with 数量 in B, 单价 in C and 金额 =B*C in D, and a SUM footer.
+    void open() {
+        Workbook* book = bookWithSheets({"订单"});
+        ws = book->GetSheets().Item(1);
+        ws->Cells(1, 2).SetValue(Variant(std::string("数量")));
+        for (int r = 2; r <= 3; ++r) {
+            ws->Cells(r, 2).SetValue(Variant(2.0));
+            ws->Cells(r, 3).SetValue(Variant(10.0));
+            ws->Cells(r, 4).SetFormula("=B" + std::to_string(r) + "*C" + std::to_string(r));
+        }
+        ws->Cells(4, 4).SetFormula("=SUM(D2:D3)");
+        w = windows->windowOf(book);
+        activate();
+    }
+    // Shown and active, the grid holding the focus, as a user sees it.
+    void activate() {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        afterRun();
+        w->grid()->setFocus();
+    }
+    // A click on the cell, as a user chooses it.
+    void goTo(int row, int col) {
+        const QModelIndex at = w->model()->index(row - 1, col - 1);
+        w->grid()->scrollTo(at);
+        QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, w->grid()->visualRect(at).center());
+    }
+    // Characters as the keyboard sends them (QTest's own knows only ASCII).
+    static void sendText(QWidget* to, const QString& text) {
+        for (QChar ch : text) {
+            const int code = ch.unicode() < 128 ? ch.toUpper().unicode() : int(Qt::Key_unknown);
+            QTest::sendKeyEvent(QTest::Click, to, Qt::Key(code), QString(ch), Qt::NoModifier);
+        }
+    }
+    // Keys go where the focus is: the first opens the cell's editor, the rest go into it.
+    void type(const QString& text) {
+        for (QChar ch : text) sendText(QApplication::focusWidget(), QString(ch));
+        key(Qt::Key_Return);
+        afterRun();  // the editor commits on the next pass of the event loop
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); }
+};
+
+TEST_F(WorkbookEditing, TypedValuesAndFormulasRecalculateAndUndo) {
+    open();
+    goTo(2, 3);
+    type("12.5");  // typing replaces the cell
+    EXPECT_EQ(shown(w, 2, 4), "25");
+    EXPECT_EQ(shown(w, 4, 4), "45");
+    EXPECT_EQ(w->grid()->currentIndex().row(), 2);  // Enter went down a row
+
+    goTo(3, 2);
+    key(Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "2");
+    editor->selectAll();
+    type("=B2*3");
+    EXPECT_EQ(shown(w, 3, 2), "6");
+    EXPECT_EQ(shown(w, 4, 4), "85");
+
+    goTo(5, 4);
+    type("=SUM(D2:D3");  // does not parse: refused, nothing changes
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("公式"), std::string::npos);
+    if (QApplication::focusWidget() != w->grid()) key(Qt::Key_Escape);
+    EXPECT_EQ(shown(w, 5, 4), "");
+
+    w->grid()->setFocus();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(w, 3, 2), "2");
+    EXPECT_EQ(shown(w, 4, 4), "45");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(w, 2, 3), "10");
+    EXPECT_EQ(shown(w, 4, 4), "40");
+    key(Qt::Key_Y, Qt::ControlModifier);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(shown(w, 3, 2), "6");
+    EXPECT_EQ(shown(w, 4, 4), "85");
+
+    // A change from elsewhere (a run) leaves nothing to undo.
+    ws->Cells(9, 9).SetValue(Variant(1.0));
+    EXPECT_FALSE(w->edits()->stack()->canUndo());
+}
+
+TEST_F(WorkbookEditing, BlocksGoToAndComeFromTheClipboard) {
+    open();
+    goTo(1, 2);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(copied->text(), "数量\t\n2\t10\n");
+    EXPECT_TRUE(copied->html().contains("<tr><td>2</td><td>10</td></tr>")) << copied->html().toStdString();
+
+    // As LibreOffice and WPS put a block on the clipboard: tab-separated, quoted where needed.
+    QGuiApplication::clipboard()->setText("4\t2024/3/8\r\n\"两\t段\"\t'007\r\n");
+    goTo(2, 6);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ws->Cells(2, 6).Value().number(), 4);
+    EXPECT_EQ(shown(w, 2, 7), "2024/3/8");
+    EXPECT_EQ(ws->Cells(3, 6).Value().text(), "两\t段");
+    EXPECT_EQ(ws->Cells(3, 7).Value().text(), "007");
+
+    goTo(2, 2);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(shown(w, 2, 2), "");
+    EXPECT_EQ(shown(w, 4, 4), "0");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(w, 4, 4), "40");
+    key(Qt::Key_Z, Qt::ControlModifier);  // the paste
+    EXPECT_EQ(shown(w, 2, 6), "");
+    EXPECT_EQ(shown(w, 3, 7), "");
+}
+
+TEST_F(WorkbookEditing, MovesAndFindsAsInASpreadsheet) {
+    open();
+    ws->Cells(30, 2).SetValue(Variant(std::string("合计行")));
+    afterRun();
+    goTo(1, 2);
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(w->grid()->currentIndex().row(), 2);   // the end of the block B1:B3
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(w->grid()->currentIndex().row(), 29);  // over the gap to B30
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w->grid()->currentIndex(), w->model()->index(0, 0));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(w->grid()->currentIndex(), w->model()->index(0, 1));
+
+    key(Qt::Key_F, Qt::ControlModifier);
+    auto* what = w->findChild<QLineEdit*>("查找内容");
+    ASSERT_TRUE(what->isVisible());
+    sendText(what, "合计");
+    QTest::keyClick(what, Qt::Key_Return);
+    EXPECT_EQ(w->grid()->currentIndex(), w->model()->index(29, 1));
+    what->setText("没有的");
+    QTest::mouseClick(w->findChild<QPushButton*>("查找下一个"), Qt::LeftButton);
+    EXPECT_EQ(w->findChild<QLabel*>("查找结果")->text(), "找不到“没有的”。");
+}
+
+// Edits of a real workbook saved and read back by openpyxl: the edited cells as typed, the
+// formula with the value calculated, every other cell as it was.
+TEST_F(WorkbookEditing, SavedEditsReadBackInOpenpyxl) {
+    LORVANE_SKIP_WITHOUT_OPENPYXL();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("名单.xlsx").toStdString();
+    {
+        Workbook* made = app->Workbooks().Add();
+        Worksheet* s = made->GetSheets().Item(1);
+        s->Cells(1, 1).SetValue(Variant(std::string("姓名")));
+        s->Cells(1, 2).SetValue(Variant(3.0));
+        s->GetRange("A3:B3").Merge();
+        made->SaveAs(path);
+        made->Close(false);
+    }
+    Workbook* book = app->Workbooks().Open(path);
+    app->SetVisible(true);
+    w = windows->windowOf(book);
+    activate();
+    goTo(2, 1);
+    type("2024-1-5");
+    goTo(2, 2);
+    type("=B1*2");
+    QTest::keyClick(w->grid(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(book->Saved());
+    const std::string script =
+        "import openpyxl,sys\n"
+        "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+        "wv=openpyxl.load_workbook(sys.argv[1],data_only=True).active\n"
+        "print(ws['A1'].value, ws['A2'].value.date(), ws['A2'].number_format, ws['B2'].value, wv['B2'].value, "
+        "ws.merged_cells.ranges[0].coord)\n";
+    EXPECT_EQ(lorvane::testing::runPython(script, {path}), "姓名 2024-01-05 yyyy/m/d =B1*2 6 A3:B3\n");
+}
+
+// The rows and columns a file freezes stay in view while the grid scrolls, and their cells are
+// edited in place.
+TEST_F(WorkbookEditing, FrozenRowsAndColumnsStayInView) {
+    LORVANE_SKIP_WITHOUT_CORPUS();
+    Workbook* book = app->Workbooks().Open((lorvane::testing::corpusDir() / "xlsx" / "xlsxwriter_panes01.xlsx").string());
+    app->SetVisible(true);
+    w = windows->windowOf(book);
+    book->GetSheets().Item(5)->Activate();  // frozen at B2
+    activate();
+    ASSERT_EQ(w->grid()->frozenRows(), 1);
+    ASSERT_EQ(w->grid()->frozenColumns(), 1);
+    book->GetSheets().Item(12)->Activate();  // a split that is not frozen
+    EXPECT_EQ(w->grid()->frozenRows(), 0);
+    book->GetSheets().Item(5)->Activate();
+    afterRun();
+    const auto views = w->grid()->views();
+    ASSERT_EQ(views.size(), 4u);
+    w->grid()->setFocus();
+    goTo(60, 5);
+    QTableView* top = views[1];
+    EXPECT_GT(w->grid()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(top->rowAt(2), 0);  // row 1 still at the top
+    goTo(1, 3);
+    type("冻结");
+    EXPECT_EQ(book->GetSheets().Item(5)->Cells(1, 3).Value().text(), "冻结");
+    EXPECT_EQ(QApplication::focusWidget(), w->grid());
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // file tests compare with. Tests that need what is missing skip, saying why.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,6 +38,26 @@ inline bool corpusPresent() {
 inline bool openpyxlPresent() {
     static const bool present = std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0;
     return present;
+}
+
+// What a Python script (openpyxl, as an outside reader) prints, given `args`; "" when it fails.
+inline std::string runPython(const std::string& script, const std::vector<std::string>& args) {
+    char name[] = "/tmp/lorvane-script-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) return {};
+    const bool written = ::write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    ::close(fd);
+    std::string command = "/usr/bin/python3 ";
+    command += name;
+    for (const std::string& a : args) command += " '" + a + "'";
+    std::string out;
+    if (FILE* pipe = written ? ::popen(command.c_str(), "r") : nullptr) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+        if (::pclose(pipe) != 0) out.clear();
+    }
+    std::remove(name);
+    return out;
 }
 
 // The regular files of a corpus folder in name order; one placeholder when the corpus is not

@@ -8,7 +8,9 @@
 
 #include "base/CellAddress.h"
 #include "automation/Conversions.h"
+#include "automation/TypedInput.h"
 #include "automation/Variant.h"
+#include "automation/Worksheet.h"
 #include "spreadsheet/NumberFormat.h"
 
 namespace lorvane::window {
@@ -146,9 +148,21 @@ QString displayText(const SheetView& view, const ShownCell& cell) {
     return {};
 }
 
+Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && view().shown() && onEdit) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !onEdit || !view().shown()) return false;
+    return onEdit(index.row(), index.column(), value.toString().toStdString());
+}
+
 QVariant SheetModel::data(const QModelIndex& index, int role) const {
     const SheetView v = view();
     if (!v.shown() || !index.isValid()) return {};
+    if (role == Qt::EditRole) return QString::fromStdString(textForEditing(ws_->Cells(index.row() + 1, index.column() + 1)));
     const ShownCell cell = v.cell(index.row() + 1, index.column() + 1);
     const std::uint32_t style = cell.style;
     switch (role) {

@@ -4,6 +4,7 @@
 // they are scrolled to.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <functional>
 #include <string>
 
 #include "automation/SheetView.h"
@@ -34,6 +35,11 @@ public:
     // hold something, and repaints them. It shrinks only in remeasure().
     void cellsChanged(const CellRect& area);
 
+    // Called with what the user typed into a cell (0-based row and column); true when taken.
+    std::function<bool(int row, int col, const std::string& typed)> onEdit;
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

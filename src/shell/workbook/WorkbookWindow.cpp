@@ -7,7 +7,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUndoStack>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
@@ -24,7 +30,9 @@
 #include "shell/Form.h"
 #include "shell/RunServices.h"
 #include "spreadsheet/WorkbookFile.h"
+#include "shell/workbook/SheetGrid.h"
 #include "shell/workbook/SheetModel.h"
+#include "shell/workbook/WorkbookEdits.h"
 
 namespace lorvane::window {
 
@@ -148,10 +156,10 @@ WorkbookWindow::WorkbookWindow(Workbook* book, runs::UiService& ui) : QWidget(nu
     layout->addLayout(bar);
 
     model_ = new SheetModel(this);
-    grid_ = new QTableView(this);
+    grid_ = new SheetGrid(model_, this);
     grid_->setObjectName("grid");
-    grid_->setModel(model_);
     grid_->setItemDelegate(new CellDelegate(model_, grid_));
+    grid_->paneDelegate = [this](QTableView* pane) { return new CellDelegate(model_, pane); };
     grid_->setWordWrap(false);
     QFont gridFont = grid_->font();
     gridFont.setPointSizeF(11.0 * 0.82);
@@ -160,6 +168,7 @@ WorkbookWindow::WorkbookWindow(Workbook* book, runs::UiService& ui) : QWidget(nu
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     layout->addWidget(grid_, 1);
+    layout->addWidget(makeFindBar());
 
     tabs_ = new QTabBar(this);
     tabs_->setObjectName("sheetTabs");
@@ -174,7 +183,12 @@ WorkbookWindow::WorkbookWindow(Workbook* book, runs::UiService& ui) : QWidget(nu
     connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { shell::runGuarded([this, i] { tabChosen(i); }); });
     auto* saveKey = new QShortcut(QKeySequence::Save, this);
     connect(saveKey, &QShortcut::activated, this, [this] { shell::runGuarded([this] { save(); }); });
-    grid_->installEventFilter(this);
+
+    edits_ = new WorkbookEdits(this);
+    edits_->afterChange = [this] { showEdit(); };
+    model_->onEdit = [this](int row, int col, const std::string& typed) { return editCell(row, col, typed); };
+    connect(grid_, &SheetGrid::deleteRequested, this, [this] { shell::runGuarded([this] { emptySelection(); }); });
+    addShortcuts();
 
     refresh(true);
 }
@@ -196,29 +210,6 @@ void WorkbookWindow::updateTitle() {
     // "*" before the name while there are unsaved changes, as editors show it.
     setWindowTitle((book_->Saved() ? QString() : QStringLiteral("*")) + QString::fromStdString(book_->Name()) +
                    QStringLiteral(" - Lorvane表格"));
-}
-
-bool WorkbookWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_ && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Ctrl+End goes to the last used cell, not to the end of the spare rows the grid shows.
-        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
-            goToLastUsedCell();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void WorkbookWindow::goToLastUsedCell() {
-    const SheetView view = model_->view();
-    if (!view.shown()) return;
-    CellRect used;
-    if (!view.usedBounds(used)) used = CellRect{1, 1, 1, 1};
-    const QModelIndex last = model_->index(used.row2 - 1, used.col2 - 1);
-    if (!last.isValid()) return;
-    grid_->setCurrentIndex(last);
-    grid_->scrollTo(last);
 }
 
 void WorkbookWindow::clearTabs() {
@@ -282,10 +273,15 @@ void WorkbookWindow::display(Worksheet* sheet) {
 
 void WorkbookWindow::applyGeometry() {
     const SheetView view = model_->view();
-    grid_->clearSpans();
+    grid_->freezePanes(view.shown() ? view.frozenRows() : 0, view.shown() ? view.frozenColumns() : 0);
+    for (QTableView* v : grid_->views()) applyGeometry(v, view);
+}
+
+void WorkbookWindow::applyGeometry(QTableView* grid, const SheetView& view) {
+    grid->clearSpans();
     if (!view.shown()) return;
-    auto* h = grid_->horizontalHeader();
-    auto* v = grid_->verticalHeader();
+    auto* h = grid->horizontalHeader();
+    auto* v = grid->verticalHeader();
     h->setDefaultSectionSize(columnPixels(view.defaultColumnWidth()));
     v->setDefaultSectionSize(rowPixels(view.defaultRowHeight()));
     const int cols = model_->columnCount();
@@ -305,7 +301,7 @@ void WorkbookWindow::applyGeometry() {
         }
     }
     for (const auto& m : view.merges())
-        if (m.rows() > 1 || m.cols() > 1) grid_->setSpan(m.row1 - 1, m.col1 - 1, m.rows(), m.cols());
+        if (m.rows() > 1 || m.cols() > 1) grid->setSpan(m.row1 - 1, m.col1 - 1, m.rows(), m.cols());
 }
 
 void WorkbookWindow::showCurrentCell() {
@@ -325,6 +321,7 @@ void WorkbookWindow::setScreenUpdating(bool on) {
 }
 
 void WorkbookWindow::sheetAdded(Worksheet* sheet) {
+    noteOutsideChange();
     if (!updating_) {
         deferred_ = true;
         return;
@@ -344,6 +341,7 @@ void WorkbookWindow::sheetAdded(Worksheet* sheet) {
 }
 
 void WorkbookWindow::sheetDeleted(Worksheet* sheet) {
+    noteOutsideChange();
     // Acted on whatever screen updating says: nothing may point into the sheet after this.
     auto it = std::find(tabSheets_.begin(), tabSheets_.end(), sheet);
     if (it != tabSheets_.end()) {
@@ -362,6 +360,7 @@ void WorkbookWindow::sheetDeleted(Worksheet* sheet) {
 }
 
 void WorkbookWindow::sheetsChanged() {
+    noteOutsideChange();
     if (!updating_) {
         deferred_ = true;
         return;
@@ -371,6 +370,7 @@ void WorkbookWindow::sheetsChanged() {
 }
 
 void WorkbookWindow::sheetChanged(Worksheet* sheet, const CellRect& area, SheetChange what) {
+    noteOutsideChange();
     if (updating_) updateTitle();
     if (sheet != model_->worksheet()) return;  // other sheets are read when shown
     if (!updating_) {
@@ -380,6 +380,10 @@ void WorkbookWindow::sheetChanged(Worksheet* sheet, const CellRect& area, SheetC
     model_->cellsChanged(area);
     if (what == SheetChange::Layout) layoutChanged_ = true;
     scheduleUpdate();
+}
+
+void WorkbookWindow::noteOutsideChange() {
+    if (!edits_->changing()) edits_->forget();
 }
 
 void WorkbookWindow::scheduleUpdate() {
@@ -400,6 +404,151 @@ void WorkbookWindow::applyPendingUpdate() {
     } else {
         model_->remeasure();
     }
+}
+
+// ---- editing ----
+
+void WorkbookWindow::addShortcuts() {
+    // Bound to the grid itself: while a cell is being edited, its editor has these keys.
+    auto onGrid = [this](QKeySequence keys, std::function<void()> act) {
+        auto* shortcut = new QShortcut(keys, grid_, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [act] { shell::runGuarded(act); });
+    };
+    onGrid(QKeySequence::Copy, [this] { copySelection(); });
+    onGrid(QKeySequence::Cut, [this] { cutSelection(); });
+    onGrid(QKeySequence::Paste, [this] { pasteAtCurrentCell(); });
+    onGrid(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { edits_->stack()->undo(); });
+    onGrid(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { edits_->stack()->redo(); });
+    onGrid(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { edits_->stack()->redo(); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { showFindBar(); });
+}
+
+void WorkbookWindow::say(const std::string& text) {
+    ui_.message(runs::Message{text, "Lorvane表格", runs::Buttons::Ok, runs::Icon::Exclamation, runs::Answer::Ok});
+}
+
+bool WorkbookWindow::editCell(int row, int col, const std::string& typed) {
+    Worksheet* sheet = model_->worksheet();
+    if (!sheet || !book_->isOpen()) return false;
+    try {
+        edits_->enter(sheet, row + 1, col + 1, typed);
+        return true;
+    } catch (const AutomationError& e) {
+        say(e.description());
+        return false;
+    }
+}
+
+void WorkbookWindow::showEdit() {
+    if (!book_->isOpen()) return;
+    // Dependent formulas anywhere on the sheet change with the edit: calculate and repaint all.
+    book_->Calculate();
+    model_->remeasure();
+    grid_->viewport()->update();
+    updateTitle();
+}
+
+void WorkbookWindow::copySelection() {
+    CellRect area;
+    if (!model_->worksheet() || !grid_->selectedArea(area)) return;
+    TextBlock block;
+    for (int r = area.row1; r <= area.row2; ++r) {
+        auto& fields = block.emplace_back();
+        for (int c = area.col1; c <= area.col2; ++c) fields.push_back(model_->index(r - 1, c - 1).data(Qt::DisplayRole).toString());
+    }
+    auto* mime = new QMimeData;
+    mime->setText(tabSeparated(block));
+    mime->setHtml(htmlTable(block));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void WorkbookWindow::cutSelection() {
+    copySelection();
+    emptySelection();
+}
+
+void WorkbookWindow::emptySelection() {
+    CellRect area;
+    if (Worksheet* sheet = model_->worksheet(); sheet && grid_->selectedArea(area)) edits_->empty(sheet, area);
+}
+
+void WorkbookWindow::pasteAtCurrentCell() {
+    Worksheet* sheet = model_->worksheet();
+    const QModelIndex at = grid_->currentIndex();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!sheet || !at.isValid() || !mime || !mime->hasText()) return;
+    const TextBlock block = readTabSeparated(mime->text());
+    if (block.empty()) return;
+    edits_->paste(sheet, at.row() + 1, at.column() + 1, block);
+    std::size_t widest = 0;
+    for (const auto& fields : block) widest = std::max(widest, fields.size());
+    const QModelIndex last = model_->index(std::min(model_->rowCount(), at.row() + static_cast<int>(block.size())) - 1,
+                                           std::min(model_->columnCount(), at.column() + static_cast<int>(widest)) - 1);
+    grid_->selectionModel()->select(QItemSelection(at, last), QItemSelectionModel::ClearAndSelect);
+}
+
+// ---- finding ----
+
+QWidget* WorkbookWindow::makeFindBar() {
+    findBar_ = new QWidget(this);
+    findBar_->setObjectName("查找栏");
+    auto* row = new QHBoxLayout(findBar_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("查找内容："), findBar_));
+    findText_ = new QLineEdit(findBar_);
+    findText_->setObjectName("查找内容");
+    row->addWidget(findText_, 1);
+    auto* next = new QPushButton(QStringLiteral("查找下一个"), findBar_);
+    next->setObjectName("查找下一个");
+    row->addWidget(next);
+    findResult_ = new QLabel(findBar_);
+    findResult_->setObjectName("查找结果");
+    row->addWidget(findResult_, 1);
+    connect(next, &QPushButton::clicked, this, [this] { findNext(); });
+    connect(findText_, &QLineEdit::returnPressed, this, [this] { findNext(); });
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), findBar_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(close, &QShortcut::activated, this, [this] {
+        findBar_->hide();
+        grid_->setFocus();
+    });
+    findBar_->hide();
+    return findBar_;
+}
+
+void WorkbookWindow::showFindBar() {
+    findBar_->show();
+    findText_->setFocus();
+    findText_->selectAll();
+}
+
+void WorkbookWindow::findNext() {
+    const QString wanted = findText_->text();
+    const SheetView view = model_->view();
+    CellRect used;
+    if (wanted.isEmpty() || !view.usedBounds(used)) return;
+    const QModelIndex current = grid_->currentIndex();
+    const int startRow = current.isValid() ? current.row() + 1 : 1, startCol = current.isValid() ? current.column() + 1 : 0;
+    // Row by row from the cell after the current one, round to it again.
+    const int rows = used.row2 - used.row1 + 1;
+    for (int step = 0; step <= rows; ++step) {
+        const int r = used.row1 + ((std::max(startRow, used.row1) - used.row1 + step) % rows);
+        int first = 0, last = 0;
+        if (!view.recordedColumns(r, first, last)) continue;
+        for (int c = first; c <= last; ++c) {
+            if (step == 0 && r == startRow && c <= startCol) continue;
+            if (step == rows && !(r == startRow && c <= startCol)) break;
+            const ShownCell cell = view.cell(r, c);
+            if (cell.kind == ShownCell::Kind::Blank) continue;
+            if (!displayText(view, cell).contains(wanted, Qt::CaseInsensitive)) continue;
+            const QModelIndex found = model_->index(r - 1, c - 1);
+            grid_->setCurrentIndex(found);
+            grid_->scrollTo(found);
+            findResult_->clear();
+            return;
+        }
+    }
+    findResult_->setText(QStringLiteral("找不到“%1”。").arg(wanted));
 }
 
 void WorkbookWindow::save() {

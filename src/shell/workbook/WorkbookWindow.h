@@ -1,6 +1,7 @@
 #pragma once
 // The window of one open workbook: sheet tabs, a grid over the engine's cells, and the
-// 保存 / 另存为 / 用其他程序打开 buttons. Closing it closes the workbook (asking first when it was changed).
+// 保存 / 另存为 / 用其他程序打开 buttons. Cells are edited in place, with undo and redo, the
+// clipboard and a find bar (Ctrl+F). Closing it closes the workbook (asking first when it was changed).
 #include "shell/RunServices.h"
 #include <QPointer>
 #include <QWidget>
@@ -8,13 +9,18 @@
 #include <vector>
 
 #include "automation/Application.h"
+#include "automation/SheetView.h"
 
+class QLabel;
+class QLineEdit;
 class QTabBar;
 class QTableView;
 
 namespace lorvane::window {
 
+class SheetGrid;
 class SheetModel;
+class WorkbookEdits;
 
 // Follows the object model's notifications as they come (WorkbookWindows passes them on):
 // the sheet list at once, cell changes by growing and repainting the grid at once, and what
@@ -26,7 +32,7 @@ class WorkbookWindow : public QWidget {
 public:
     WorkbookWindow(Workbook* book, runs::UiService& ui);
     Workbook* book() const { return book_; }
-    QTableView* grid() const { return grid_; }
+    SheetGrid* grid() const { return grid_; }
     QTabBar* tabs() const { return tabs_; }
     SheetModel* model() const { return model_; }
 
@@ -52,12 +58,18 @@ public:
     // holds everything, otherwise a copy written to a temporary folder for the purpose.
     void openInOtherProgram();
 
-    // Ctrl+End: the last used cell of the shown sheet becomes the current cell.
-    void goToLastUsedCell();
+    // The clipboard and the edits of the shown sheet (Ctrl+C, Ctrl+X, Ctrl+V, Delete).
+    void copySelection();
+    void cutSelection();
+    void pasteAtCurrentCell();
+    void emptySelection();
+    WorkbookEdits* edits() const { return edits_; }
+    // Ctrl+F: the find bar; findNext() moves to the next cell showing its text.
+    void showFindBar();
+    void findNext();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tabChosen(int index);
@@ -66,12 +78,23 @@ private:
     void selectTabOf(const Worksheet* sheet);
     void display(Worksheet* sheet);
     void applyGeometry();
+    void applyGeometry(QTableView* grid, const SheetView& view);
     void scheduleUpdate();
     void applyPendingUpdate();
     void updateTitle();
+    QWidget* makeFindBar();
+    void addShortcuts();
+    bool editCell(int row, int col, const std::string& typed);
+    void showEdit();
+    void noteOutsideChange();
+    void say(const std::string& text);
     Workbook* book_;
     runs::UiService& ui_;
-    QTableView* grid_;
+    SheetGrid* grid_;
+    WorkbookEdits* edits_;
+    QWidget* findBar_ = nullptr;
+    QLineEdit* findText_ = nullptr;
+    QLabel* findResult_ = nullptr;
     QTabBar* tabs_;
     SheetModel* model_;
     std::vector<Worksheet*> tabSheets_;  // the sheet of each tab

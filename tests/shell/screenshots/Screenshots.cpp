@@ -1,6 +1,7 @@
 // Renders the main window, every options window filled in as its example shows it, the small
 // windows and a workbook window to PNG files (for the README and the docs).
 #include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include "split/SplitConfirmWindow.h"
 #include "split/SplitOptionsWindow.h"
 #include "summarize/SummarizeWindows.h"
+#include "shell/workbook/SheetGrid.h"
+#include "shell/workbook/SheetModel.h"
 #include "shell/workbook/WorkbookWindow.h"
 
 using namespace lorvane;
@@ -74,7 +77,7 @@ void sampleBook(Workbook* book) {
         ws->Columns(4).SetColumnWidth(11);
         ws->Cells(r, 5).SetValue(Variant(5200.0 + 350 * i));
         ws->Cells(r, 6).SetValue(Variant(800.5 + 120 * i));
-        ws->Cells(r, 7).SetValue(Variant(6000.5 + 470 * i));
+        ws->Cells(r, 7).SetFormula("=E" + std::to_string(r) + "+F" + std::to_string(r));
         ws->GetRange("E" + std::to_string(r) + ":G" + std::to_string(r)).SetNumberFormat("#,##0.00");
     }
     ws->GetRange("A2:G10").Borders().SetLineStyle(1);
@@ -172,6 +175,16 @@ int main(int argc, char** argv) {
         w->resize(1000, 520);
         w->refresh(true);
         save(w, "workbook-window.png");
+        // Editing: a formula in its cell, the find bar open below.
+        w->show();
+        w->showFindBar();
+        w->findChild<QLineEdit*>("查找内容")->setText(QStringLiteral("李娜"));
+        const QModelIndex total = w->model()->index(5, 6);
+        w->grid()->setCurrentIndex(total);
+        w->grid()->edit(total);
+        QApplication::processEvents();
+        if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) editor->deselect();
+        save(w, "workbook-editing.png");
     }
     engine->SetDisplayAlerts(false);
     engine->Quit();
