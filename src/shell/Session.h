@@ -1,7 +1,7 @@
 #pragma once
-// What all windows of the program share: the spreadsheet application and workbook of the
-// current operation, the chosen path, the sheet names, the engine found at start-up, and the
-// windows themselves (each loaded at most once).
+// What all windows of the program share, owned by the desktop's start (or a test): the workbook
+// of the current operation, the engine found at start-up, the applications made for the
+// operations, and the windows themselves (each loaded at most once).
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -26,7 +26,6 @@ class Workbook;
 }  // namespace lorvane
 
 namespace lorvane::shell {
-
 
 class ProcessTable;
 
