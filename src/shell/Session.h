@@ -79,25 +79,20 @@ public:
     // result was opened, `app` is quit and main comes back.
     void endRunOverFolder(const std::shared_ptr<Application>& app, const runs::RunOutcome& out, bool resultOpened);
 
-    // A new application by the engine rule (Excel, else KET, else ET), wired to the windows.
-    std::shared_ptr<Application> createApplication();
     // Ends the spreadsheet programs: processes named EXCEL or ET, and every application this
     // program created (closed without saving).
     void endSpreadsheetPrograms();
 
-    // A new application, the workbook at `path` opened in it, visible, and its sheet names.
-    // On failure the user is told why, the half-opened application is quit, and nullopt comes back.
+    // A workbook opened in an application, visible, and its sheet names.
     struct Opened {
         std::shared_ptr<Application> app;
         Workbook* book = nullptr;
         std::vector<std::string> sheetNames;
     };
-    std::optional<Opened> openInNewApplication(const std::string& path);
     // Opens a further workbook in `app` (no new application), as a run's input when `asInput`;
     // nullopt after telling the user.
     std::optional<Opened> openInApplication(const std::shared_ptr<Application>& app, const std::string& path,
                                             bool asInput = false);
-    void reportError(const std::string& description);
 
     // The main window and the hand-over at the end of a run (`scheduleExit` its countdown).
     void setMainWindow(Form* m, std::function<void()> scheduleExit);
@@ -134,6 +129,13 @@ public:
     Form* findByName(const std::string& name) const;
 
 private:
+    // A new application by the engine rule (Excel, else KET, else ET), wired to the windows.
+    std::shared_ptr<Application> createApplication();
+    // A new application with the workbook at `path` opened in it. On failure the user is told
+    // why, the half-opened application is quit, and nullopt comes back.
+    std::optional<Opened> openInNewApplication(const std::string& path);
+    void reportError(const std::string& description);
+
     ProcessTable& processes_;
     EngineInfo engine_;
     CurrentWorkbook current_;
