@@ -1,7 +1,5 @@
 #include "cli/CommandLine.h"
 
-#include "runs/RunProgress.h"
-
 #include <iostream>
 #include <string_view>
 
@@ -9,8 +7,8 @@
 #include "automation/Constants.h"
 #include "automation/CreateObject.h"
 #include "automation/Workbook.h"
+#include "runs/RunFrame.h"
 #include "runs/RunProgress.h"
-#include "runs/RunTimer.h"
 #include "runs/UiService.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "base/Utf8.h"
@@ -83,6 +81,16 @@ std::optional<std::string> outputPathProblem(const std::string& output) {
     return std::nullopt;
 }
 
+int showHelp(const char* help) {
+    std::cout << help;
+    return 0;
+}
+
+int usage(const std::string& problem, const char* help) {
+    std::cerr << problem << "\n\n" << help;
+    return 2;
+}
+
 bool wantsHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") return true;
@@ -115,34 +123,61 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-int finishCommand(runs::UiService& ui, const std::string& operation, const std::string& output,
-                  const std::function<CommandResult(Application&)>& work) {
-    runs::RunTimer timer(ui);
-    try {
-        auto app = CreateObjectAs<Application>("Excel.Application");
-        CommandResult result = work(*app);
-        if (!result.outcome.ok()) {
-            ui.inform(result.outcome.message);
-            return result.outcome.status == runs::RunOutcome::Status::Cancelled ? kCancelledStatus : 1;
-        }
-        if (result.toSave) {
-            runs::RunProgress(&ui).writing(output);
-            result.toSave->SaveAs(output, xlOpenXMLWorkbook, xlNoChange);
-            result.outcome.made.assign(1, result.toSave->FullName());
-            result.toSave->Close(false);
-        }
-        app->Quit();
-        for (const auto& path : result.outcome.made) std::cout << path << '\n';
-        timer.report(operation + "完成，运行总时间：");
-        return 0;
-    } catch (const std::exception& e) {
-        if (runs::stopStatus(e) == runs::RunOutcome::Status::Cancelled) {
-            ui.inform("已取消" + operation + "，没有写入任何文件。");
-            return kCancelledStatus;
-        }
-        ui.inform(operation + "没有完成：" + runs::errorText(e));
-        return 1;
+namespace {
+
+// How a command stopped by `e` ended: cancelled by Ctrl+C, or failed.
+runs::RunOutcome stoppedBy(const std::exception& e, const std::string& operation) {
+    runs::RunOutcome out;
+    out.status = runs::stopStatus(e);
+    out.message = out.status == runs::RunOutcome::Status::Cancelled ? "已取消" + operation + "，没有写入任何文件。"
+                                                                    : operation + "没有完成：" + runs::errorText(e);
+    return out;
+}
+
+int exitStatus(const runs::RunOutcome& out) {
+    if (out.ok()) return 0;
+    return out.status == runs::RunOutcome::Status::Cancelled ? kCancelledStatus : 1;
+}
+
+// The output saved, the application quit and every written path on standard output.
+void keepResult(Application& app, Workbook* toSave, const std::string& output, runs::UiService& ui,
+                runs::RunOutcome& out) {
+    if (toSave) {
+        runs::RunProgress(&ui).writing(output);
+        toSave->SaveAs(output, xlOpenXMLWorkbook, xlNoChange);
+        out.made.assign(1, toSave->FullName());
+        toSave->Close(false);
     }
+    app.Quit();
+    for (const auto& path : out.made) std::cout << path << '\n';
+}
+
+}  // namespace
+
+int finishCommand(runs::UiService& ui, const std::string& operation, const std::string& output,
+                  const std::function<CommandResult(Application&, runs::RunProgress&)>& work) {
+    std::shared_ptr<Application> app;
+    Workbook* toSave = nullptr;
+    const runs::RunOutcome out = runs::runInFrame(
+        ui, operation + "完成，运行总时间：",
+        [&](runs::RunProgress& progress) {
+            try {
+                app = CreateObjectAs<Application>("Excel.Application");
+                CommandResult result = work(*app, progress);
+                toSave = result.toSave;
+                return result.outcome;
+            } catch (const std::exception& e) {
+                return stoppedBy(e, operation);
+            }
+        },
+        [&](runs::RunOutcome& done) {
+            try {
+                keepResult(*app, toSave, output, ui, done);
+            } catch (const std::exception& e) {
+                done = stoppedBy(e, operation);
+            }
+        });
+    return exitStatus(out);
 }
 
 }  // namespace lorvane::cli

@@ -15,6 +15,7 @@ namespace lorvane {
 class Application;
 class Workbook;
 namespace runs {
+class RunProgress;
 class UiService;
 }
 }  // namespace lorvane
@@ -40,6 +41,10 @@ std::optional<std::string> parseArguments(int argc, char** argv, const std::set<
 
 // Whether --help or -h is among the arguments.
 bool wantsHelp(int argc, char** argv);
+// --help: the command's help on standard output; status 0.
+int showHelp(const char* help);
+// A mistake in the arguments: the mistake and the command's help on standard error; status 2.
+int usage(const std::string& problem, const char* help);
 
 // The path SaveAs writes for `output` in the .xlsx format.
 std::filesystem::path savedXlsxPath(const std::string& output);
@@ -66,15 +71,18 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 struct CommandResult {
     runs::RunOutcome outcome;
     Workbook* toSave = nullptr;
+
+    static CommandResult refused(std::string message) { return {runs::RunOutcome::refused(std::move(message))}; }
 };
 
-// The end of every headless command, once: `work` runs on a fresh application; a refusal or
+// The end of every headless command, once, in the run frame of the windows: `work` runs on a
+// fresh application with the frame's progress; a refusal or
 // failure prints its message (status 1); otherwise the workbook to save is saved as `output`,
 // every written path goes to standard output and the time report "<operation>完成，运行总时间："
 // to standard error (status 0). Any error on the way is "<operation>没有完成：…" (status 1).
 // A run stopped by Ctrl+C ends with its message and status 130, as shells expect.
 inline constexpr int kCancelledStatus = 130;
 int finishCommand(runs::UiService& ui, const std::string& operation, const std::string& output,
-                  const std::function<CommandResult(Application&)>& work);
+                  const std::function<CommandResult(Application&, runs::RunProgress&)>& work);
 
 }  // namespace lorvane::cli

@@ -84,15 +84,9 @@ const char* compareCommandHelp() {
 
 int runCompareCommand(int argc, char** argv) {
     if (argc < 1) return 2;
-    if (cli::wantsHelp(argc, argv)) {
-        std::cout << compareCommandHelp();
-        return 0;
-    }
+    if (cli::wantsHelp(argc, argv)) return cli::showHelp(compareCommandHelp());
     CompareArguments args;
-    if (auto problem = parse(argc, argv, args)) {
-        std::cerr << *problem << "\n\n" << compareCommandHelp();
-        return 2;
-    }
+    if (auto problem = parse(argc, argv, args)) return cli::usage(*problem, compareCommandHelp());
     runs::ConsoleUi ui;
     const TwoTableTexts& t = args.texts;
     const TwoTableKind kind = args.fill ? TwoTableKind::Fill : TwoTableKind::Compare;
@@ -110,15 +104,13 @@ int runCompareCommand(int argc, char** argv) {
     CompareCounts compared;
     FillCounts filled;
     const std::string operation = args.fill ? "填充" : "对比";
-    int status = cli::finishCommand(ui, operation, args.output, [&](Application& app) {
+    int status = cli::finishCommand(ui, operation, args.output, [&](Application& app, runs::RunProgress&) {
         cli::CommandResult r;
         Workbook* book1 = app.Workbooks().Open(t.book1);
         Workbook* book2 = t.sameWorkbook == "是" ? nullptr : app.Workbooks().OpenInput(t.book2);
         TwoTablePlan plan;
-        if (auto refusal = planTwoTables(t, kind, book1, book2, plan)) {
-            r.outcome = runs::RunOutcome::refused(*refusal);
-            return r;
-        }
+        if (auto refusal = planTwoTables(t, kind, book1, book2, plan))
+            return cli::CommandResult::refused(*refusal);
         r.outcome = args.fill ? fillTable(plan, app, &filled, &ui) : compareTables(plan, app, &compared, &ui);
         if (r.outcome.ok()) {
             closeSecondWorkbook(plan);

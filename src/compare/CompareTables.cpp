@@ -190,14 +190,7 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
 }
 
 runs::RunOutcome runCompare(const TwoTablePlan& plan, Application& app, runs::UiService& ui, CompareCounts* counts) {
-    runs::RunOutcome out;
-    {
-        runs::RunFrame frame(ui, "对比完成，运行总时间：");
-        out = compareTables(plan, app, counts, &ui);
-        if (!frame.end(out, [&](runs::RunOutcome&) { closeSecondWorkbook(plan); })) return out;
-    }
-    ui.scheduleExit();
-    return out;
+    return runOnTwoTables(plan, ui, "对比完成，运行总时间：", [&] { return compareTables(plan, app, counts, &ui); });
 }
 
 }  // namespace lorvane::compare

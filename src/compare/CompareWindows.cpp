@@ -242,29 +242,27 @@ void TwoTableWindow::chooseFirst() {
     closeQuietly(Workbook1);
     Workbook1 = nullptr;
     opened1_.clear();
-    session_.ChosenPath = session_.ui.fileDialog(false, fill_ ? "请选择您需要填充的的表格文件" : "请选择您需要对比的的表格文件",
-                                                 kWorkbookFilter);
-    if (session_.ChosenPath.empty()) {
+    const std::string path = session_.ui.fileDialog(false, fill_ ? "请选择您需要填充的的表格文件" : "请选择您需要对比的的表格文件",
+                                                    kWorkbookFilter);
+    if (path.empty()) {
         session_.ui.inform(kCancelText);
         return;
     }
     hide();
     session_.ui.showRunningNotice();
-    auto opened = session_.openInNewApplication(session_.ChosenPath);
+    const bool opened = session_.openChosenWorkbook(path);
     if (opened) {
-        session_.SpreadsheetApp = opened->app;
-        Workbook1 = opened->book;
-        opened1_ = session_.ChosenPath;
-        session_.SheetCount = static_cast<int>(opened->sheetNames.size());
-        setTextOf(control("book1"), qs(session_.ChosenPath));
+        Workbook1 = session_.current().book;
+        opened1_ = path;
+        setTextOf(control("book1"), qs(path));
         auto* list1 = control<QComboBox>("表名1");
         list1->clear();
-        fillSheetList(list1, prompt1(), opened->sheetNames);
+        fillSheetList(list1, prompt1(), session_.current().sheetNames);
         if (textOf(control("是否同一个")) == QStringLiteral("是")) {
-            setTextOf(control("book2"), qs(session_.ChosenPath));
+            setTextOf(control("book2"), qs(path));
             auto* list2 = control<QComboBox>("表名2");
             list2->clear();
-            fillSheetList(list2, prompt2(), opened->sheetNames);
+            fillSheetList(list2, prompt2(), session_.current().sheetNames);
         }
     }
     session_.ui.hideRunningNotice();
@@ -276,14 +274,14 @@ void TwoTableWindow::chooseSecond() {
     closeSecondQuietly();
     if (textOf(control("是否同一个")) != QStringLiteral("否")) return;
     // Table two opens beside table one: without it there is nothing to open it into yet.
-    if (!Workbook1 || !Workbook1->isOpen() || !session_.SpreadsheetApp) {
+    if (!Workbook1 || !Workbook1->isOpen() || !session_.current().app) {
         session_.ui.inform("请先用第一个“选择”按钮选择表格一所在的工作薄，再选择表格二的工作薄。");
         focusTo(control("选择1"));
         return;
     }
-    session_.ChosenPath = session_.ui.fileDialog(false, fill_ ? "请选择您需要调用的的表格文件" : "请选择您需要对比的的表格文件",
-                                                 kWorkbookFilter);
-    if (session_.ChosenPath.empty()) {
+    const std::string path = session_.ui.fileDialog(false, fill_ ? "请选择您需要调用的的表格文件" : "请选择您需要对比的的表格文件",
+                                                    kWorkbookFilter);
+    if (path.empty()) {
         session_.ui.inform(kCancelText);
         return;
     }
@@ -291,12 +289,11 @@ void TwoTableWindow::chooseSecond() {
     session_.ui.showRunningNotice();
     // Into the application of the first table; without one yet, the user is told to choose it first.
     // Table two is only read: its sheets are parsed when looked at.
-    auto opened = session_.openInApplication(Workbook1 ? session_.SpreadsheetApp : nullptr, session_.ChosenPath, true);
+    auto opened = session_.openInApplication(Workbook1 ? session_.current().app : nullptr, path, true);
     if (opened) {
         Workbook2 = opened->book;
-        opened2_ = session_.ChosenPath;
-        session_.SheetCount = static_cast<int>(opened->sheetNames.size());
-        setTextOf(control("book2"), qs(session_.ChosenPath));
+        opened2_ = path;
+        setTextOf(control("book2"), qs(path));
         auto* list2 = control<QComboBox>("表名2");
         list2->clear();
         fillSheetList(list2, prompt2(), opened->sheetNames);
@@ -312,7 +309,7 @@ void TwoTableWindow::closeWindow() {
     closeSecondQuietly();
     closeQuietly(Workbook1);
     Workbook1 = nullptr;
-    quitQuietly(session_.SpreadsheetApp);
+    session_.closeCurrent();
 }
 
 void TwoTableWindow::confirm() {
@@ -326,7 +323,7 @@ void TwoTableWindow::confirm() {
     Workbook* one = Workbook1 && texts.book1 == opened1_ ? Workbook1 : nullptr;
     Workbook* two = Workbook2 && texts.book2 == opened2_ ? Workbook2 : nullptr;
     TwoTablePlan plan;
-    std::shared_ptr<Application> app = session_.SpreadsheetApp;
+    std::shared_ptr<Application> app = session_.current().app;
     std::optional<std::string> refusal = planTwoTables(texts, kind, one, two, plan);
     if (!refusal && !app) refusal = "表格所在的程序已经关闭，请重新选择表格文件！";
     if (refusal) {

@@ -115,14 +115,7 @@ runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCount
 }
 
 runs::RunOutcome runFill(const TwoTablePlan& plan, Application& app, runs::UiService& ui, FillCounts* counts) {
-    runs::RunOutcome out;
-    {
-        runs::RunFrame frame(ui, "填充完成，运行总时间：");
-        out = fillTable(plan, app, counts, &ui);
-        if (!frame.end(out, [&](runs::RunOutcome&) { closeSecondWorkbook(plan); })) return out;
-    }
-    ui.scheduleExit();
-    return out;
+    return runOnTwoTables(plan, ui, "填充完成，运行总时间：", [&] { return fillTable(plan, app, counts, &ui); });
 }
 
 }  // namespace lorvane::compare

@@ -11,6 +11,8 @@
 #include "automation/Worksheet.h"
 #include "base/CellAddress.h"
 #include "runs/ColumnRef.h"
+#include "runs/RunFrame.h"
+#include "runs/UiService.h"
 #include "runs/SheetScans.h"
 #include "runs/TableLayout.h"
 #include "base/Utf8.h"
@@ -233,6 +235,15 @@ void closeSecondWorkbook(const TwoTablePlan& plan) {
         if (plan.book2->isOpen()) plan.book2->Close(false);
     } catch (const std::exception&) {
     }
+}
+
+runs::RunOutcome runOnTwoTables(const TwoTablePlan& plan, runs::UiService& ui, std::string doneText,
+                                const std::function<runs::RunOutcome()>& work) {
+    runs::RunOutcome out = runs::runInFrame(
+        ui, std::move(doneText), [&](runs::RunProgress&) { return work(); },
+        [&](runs::RunOutcome&) { closeSecondWorkbook(plan); });
+    if (out.ok()) ui.scheduleExit();
+    return out;
 }
 
 }  // namespace lorvane::compare

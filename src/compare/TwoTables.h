@@ -2,6 +2,7 @@
 // What compare and fill share: the texts of the two tables as the windows and commands give
 // them, their checks in the windows' order, and the measuring of both tables on their sheets.
 // Every refusal is made here, before the first change.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 namespace lorvane {
 class Workbook;
 class Worksheet;
+namespace runs {
+class UiService;
+}
 }  // namespace lorvane
 
 namespace lorvane::compare {
@@ -99,5 +103,10 @@ int lastRowInColumn(Worksheet& ws, int column);
 // The end of a run that succeeded: workbook 2 closed without saving (the runs only read it),
 // unless it is workbook 1 itself. Failures here are ignored.
 void closeSecondWorkbook(const TwoTablePlan& plan);
+
+// A compare or fill from the window: `work` in the run frame, workbook 2 closed and the
+// countdown to the end started when it succeeded.
+runs::RunOutcome runOnTwoTables(const TwoTablePlan& plan, runs::UiService& ui, std::string doneText,
+                                const std::function<runs::RunOutcome()>& work);
 
 }  // namespace lorvane::compare

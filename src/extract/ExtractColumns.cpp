@@ -153,12 +153,9 @@ runs::RunOutcome extractColumns(const ExtractPlan& plan, Application& app, Workb
 }
 
 runs::RunOutcome runExtractColumns(const ExtractPlan& plan, Application& app, Workbook& source, runs::UiService& ui) {
-    runs::RunOutcome out;
-    {
-        runs::RunFrame frame(ui, "");
-        out = extractColumns(plan, app, source, frame.progress());
-        frame.end(out);
-    }
+    runs::RunOutcome out = runs::runInFrame(ui, "", [&](runs::RunProgress& progress) {
+        return extractColumns(plan, app, source, progress);
+    });
     ui.scheduleExit();
     return out;
 }

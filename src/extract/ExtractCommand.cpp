@@ -68,31 +68,22 @@ const char* extractCommandHelp() {
 
 int runExtractCommand(int argc, char** argv) {
     if (argc < 1) return 2;
-    if (cli::wantsHelp(argc, argv)) {
-        std::cout << extractCommandHelp();
-        return 0;
-    }
+    if (cli::wantsHelp(argc, argv)) return cli::showHelp(extractCommandHelp());
     ExtractArguments args;
-    if (auto problem = parse(argc, argv, args)) {
-        std::cerr << *problem << "\n\n" << extractCommandHelp();
-        return 2;
-    }
+    if (auto problem = parse(argc, argv, args)) return cli::usage(*problem, extractCommandHelp());
     runs::ConsoleUi ui;
     if (!args.output.empty() && cli::sameFile(cli::savedXlsxPath(args.output), fs::absolute(args.file))) {
         ui.inform("提取结果不能保存在源文件“" + args.file + "”上：源文件不会被改写，请换一个 --output。");
         return 1;
     }
     const bool sameBook = args.request.target == ExtractTarget::SameWorkbook;
-    return cli::finishCommand(ui, "提取", args.output, [&](Application& app) {
+    return cli::finishCommand(ui, "提取", args.output, [&](Application& app, runs::RunProgress& progress) {
         cli::CommandResult r;
         Workbook* source = app.Workbooks().Open(args.file);
         if (sameBook) r.toSave = source;
         ExtractPlan plan;
-        if (auto refusal = planExtract(args.request, *source, plan)) {
-            r.outcome = runs::RunOutcome::refused(*refusal);
-            return r;
-        }
-        runs::RunProgress progress(&ui);
+        if (auto refusal = planExtract(args.request, *source, plan))
+            return cli::CommandResult::refused(*refusal);
         r.outcome = extractColumns(plan, app, *source, progress);
         return r;
     });

@@ -94,8 +94,8 @@ bool ExtractOptionsWindow::numberFormShown() const { return frames_[1]->isVisibl
 
 void ExtractOptionsWindow::chooseSheet() {
     const std::string name = ss(textOf(control("工作表列表")));
-    if (name != kSheetListPrompt && session_.SourceWorkbook) {
-        if (Worksheet* ws = session_.SourceWorkbook->Worksheets().Find(name)) {
+    if (Workbook* book = session_.current().book; name != kSheetListPrompt && book) {
+        if (Worksheet* ws = book->Worksheets().Find(name)) {
             ws->Activate();
             SheetExtent extent = extentOf(*ws);
             columnCount_ = extent.lastColumn;
@@ -170,7 +170,7 @@ void ExtractOptionsWindow::rebuildColumnBoxes() {
             return;
         }
         // The captions come from the label row, when it is a row of the sheet.
-        Worksheet* ws = session_.SourceWorkbook ? session_.SourceWorkbook->Worksheets().Find(ss(textOf(control("工作表列表"))))
+        Worksheet* ws = session_.current().book ? session_.current().book->Worksheets().Find(ss(textOf(control("工作表列表"))))
                                                 : nullptr;
         int row = 0;
         if (convert::isNumeric(ss(labelRow))) {
@@ -221,7 +221,7 @@ std::string ExtractOptionsWindow::refusalFor(ExtractMethod method) const {
 }
 
 std::string ExtractOptionsWindow::planFor(ExtractMethod method, ExtractPlan& plan) const {
-    Workbook* source = session_.SourceWorkbook;
+    Workbook* source = session_.current().book;
     if (!source || !source->isOpen()) return "要提取的工作薄已经关闭，无法提取，请重新选择表格文件。";
     ExtractRequest r = request(method);
     // The boxes belong to the sheet chosen from the list; a name typed over it has no boxes yet.
@@ -286,8 +286,8 @@ void ExtractMethodWindow::runExtraction(ExtractMethod method) {
         options->show();
         return;
     }
-    std::shared_ptr<Application> app = session.SpreadsheetApp;
-    Workbook* source = session.SourceWorkbook;
+    std::shared_ptr<Application> app = session.current().app;
+    Workbook* source = session.current().book;
     options->unload();
     unload();
     runExtractColumns(plan, *app, *source, session.ui);
@@ -302,7 +302,7 @@ void openExtract(Session& session) {
         session,
         {"此操作将根据所选工作薄的某个工作表按提取指定列形成新的工作表或新工作薄！\n\n特别提醒：该操作将会覆盖所选工作薄所在路径下“所选工作薄名称+提取表”的工作薄或覆盖本工作簿中工作表名为“所选工作表+提取表”的工作表，是否继续？",
          "警告", Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消提取或是未选工作薄文件！"},
-        true, OpenOrder::OpenFirst, "请选择要提取的工作表");
+        OpenOrder::OpenFirst, "请选择要提取的工作表");
 }
 
 }  // namespace

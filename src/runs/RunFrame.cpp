@@ -37,6 +37,14 @@ bool RunFrame::end(RunOutcome& out, const std::function<void(RunOutcome&)>& keep
     return out.ok();
 }
 
+RunOutcome runInFrame(UiService& ui, std::string doneText, const FramedWork& work,
+                      const std::function<void(RunOutcome&)>& keep) {
+    RunFrame frame(ui, std::move(doneText));
+    RunOutcome out = work(frame.progress());
+    frame.end(out, keep);
+    return out;
+}
+
 void saveWhereChosen(Workbook& result, RunOutcome& out, UiService& ui, std::string_view verb,
                      const std::function<void(const std::string&)>& openResult) {
     const std::string v(verb);
@@ -62,17 +70,15 @@ void saveWhereChosen(Workbook& result, RunOutcome& out, UiService& ui, std::stri
 RunOutcome runOverFolder(const std::string& folder, std::string_view verb, UiService& ui, const FolderWork& work,
                          const std::function<void(const std::string&)>& openResult) {
     const std::string v(verb);
-    RunOutcome out;
     Workbook* result = nullptr;
-    {
-        RunFrame frame(ui, v + "完成，运行总时间：");
+    RunOutcome out = runInFrame(ui, v + "完成，运行总时间：", [&](RunProgress& progress) {
         try {
-            out = work(listFolder(folder), result, frame.progress());
+            return work(listFolder(folder), result, progress);
         } catch (const std::exception& e) {
-            out = RunOutcome::refused(v + "没有完成：" + errorText(e) + "\n\n没有写入任何文件。");
+            return RunOutcome::refused(v + "没有完成：" + errorText(e) + "\n\n没有写入任何文件。");
         }
-        if (!frame.end(out)) return out;
-    }
+    });
+    if (!out.ok()) return out;
     saveWhereChosen(*result, out, ui, verb, openResult);
     return out;
 }

@@ -64,6 +64,14 @@ private:
     bool noticeShown_ = true;
 };
 
+// The work of one run: what it did, reported through `progress`.
+using FramedWork = std::function<RunOutcome(RunProgress& progress)>;
+
+// One run in a frame, from a window or a command alike: `work`, then the frame's end with
+// `keep` on success (see RunFrame::end).
+RunOutcome runInFrame(UiService& ui, std::string doneText, const FramedWork& work,
+                      const std::function<void(RunOutcome&)>& keep = {});
+
 // The tail of a run whose result is a new, unsaved workbook: the save dialog, SaveAs and close,
 // then the question whether to open the saved file (`openResult`). A cancelled dialog drops the
 // result; a failed save is told. `verb` names the run in its texts ("汇总", "合计"). On success

@@ -73,8 +73,7 @@ int runDesktop(int argc, char** argv) {
     Session session(ui, processes);
     ui.setSession(&session);
     lorvane::window::WorkbookWindows workbooks(ui);
-    session.workbookObserver = &workbooks;
-    session.alerts = std::make_shared<UiAlertService>(ui);
+    session.wireApplications(&workbooks, std::make_shared<UiAlertService>(ui));
 
     auto* main = new MainWindow(session);
     QPointer<QWidget> mainAlive = main;

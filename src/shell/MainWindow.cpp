@@ -114,7 +114,7 @@ void MainWindow::load() {
     splash->repaint();
     picture_->setVisible(false);
     describe(QString::fromUtf8(kIdleText), 28);
-    DetectEngine(session_.SpreadsheetApp, session_.engine, session_.ui);
+    session_.detectEngine();
     session_.unload<SplashWindow>();
 }
 

@@ -10,13 +10,14 @@
 #include "shell/Form.h"
 #include "shell/ProcessEnd.h"
 #include "shell/RunServices.h"
+#include "runs/RunOutcome.h"
 #include "spreadsheet/WorkbookFile.h"
 
 namespace lorvane::shell {
 
-Session::Session(UiService& ui_, ProcessTable& processes_) : ui(ui_), processes(processes_) {
-    openWorkbook = [](Application& app, const std::string& path) { return app.Workbooks().Open(path); };
-    openInputWorkbook = [](Application& app, const std::string& path) { return app.Workbooks().OpenInput(path); };
+Session::Session(UiService& ui_, ProcessTable& processes) : ui(ui_), processes_(processes) {
+    open_ = [](Application& app, const std::string& path) { return app.Workbooks().Open(path); };
+    openInput_ = [](Application& app, const std::string& path) { return app.Workbooks().OpenInput(path); };
     Form::setFailureReporter([this](const std::string& text) { ui.inform(text); });
 }
 
@@ -26,22 +27,32 @@ Session::~Session() {
         if (w) delete w.data();
 }
 
+void Session::setWorkbookOpener(WorkbookOpener open) { open_ = std::move(open); }
+void Session::setInputOpener(WorkbookOpener open) { openInput_ = std::move(open); }
+
+void Session::wireApplications(ApplicationObserver* observer, std::shared_ptr<AlertService> alerts) {
+    workbookObserver_ = observer;
+    alerts_ = std::move(alerts);
+}
+
+void Session::detectEngine() { DetectEngine(current_.app, engine_, ui); }
+
 std::shared_ptr<Application> Session::createApplication() {
-    auto app = CreateObjectAs<Application>(engineIdentifier(engine));
-    if (alerts) app->setAlertService(alerts);
-    if (workbookObserver) app->setObserver(workbookObserver);
+    auto app = CreateObjectAs<Application>(engineIdentifier(engine_));
+    if (alerts_) app->setAlertService(alerts_);
+    if (workbookObserver_) app->setObserver(workbookObserver_);
     app->SetLocksFiles(true);
     created_.push_back(app);
     return app;
 }
 
 void Session::endSpreadsheetPrograms() {
-    KillProcessByName("EXCEL", processes);
-    KillProcessByName("ET", processes);
+    KillProcessByName("EXCEL", processes_);
+    KillProcessByName("ET", processes_);
     // The applications of this program end as their processes would: nothing is saved.
     // The one of the start-up detection is among them.
     std::vector<std::shared_ptr<Application>> apps = created_;
-    if (SpreadsheetApp) apps.push_back(SpreadsheetApp);
+    if (current_.app) apps.push_back(current_.app);
     for (auto& app : apps) {
         if (app->quit()) continue;
         try {
@@ -85,7 +96,7 @@ std::optional<Session::Opened> Session::openInApplication(const std::shared_ptr<
         if (!app) throw AutomationError(errc::kObjectGone, "电子表格程序尚未启动，请先选择第一个表格。");
         Opened o;
         o.app = app;
-        o.book = (asInput ? openInputWorkbook : openWorkbook)(*app, path);
+        o.book = (asInput ? openInput_ : open_)(*app, path);
         if (!o.book) throw AutomationError(errc::kBadFile, "无法打开文件“" + path + "”。");
         app->SetVisible(true);
         app->SetScreenUpdating(true);
@@ -112,13 +123,39 @@ std::optional<Session::Opened> Session::openInNewApplication(const std::string& 
     return o;
 }
 
-std::optional<std::vector<std::string>> Session::OpenChosenWorkbook(const std::string& path) {
+bool Session::openChosenWorkbook(const std::string& path) {
     auto o = openInNewApplication(path);
-    if (!o) return std::nullopt;
-    SpreadsheetApp = o->app;
-    SourceWorkbook = o->book;
-    SheetCount = static_cast<int>(o->sheetNames.size());
-    return o->sheetNames;
+    if (!o) return false;
+    current_ = CurrentWorkbook{o->app, o->book, path, std::move(o->sheetNames)};
+    return true;
+}
+
+bool Session::openResult(const std::string& saved) {
+    auto o = openInNewApplication(saved);
+    if (!o) return false;
+    current_ = CurrentWorkbook{o->app, o->book, current_.path, std::move(o->sheetNames)};
+    ScheduleExit();
+    return true;
+}
+
+void Session::closeCurrentBook() {
+    if (current_.book && current_.book->isOpen()) current_.book->Close(false);
+    current_.book = nullptr;
+}
+
+void Session::closeCurrent(bool release) {
+    closeQuietly(current_.book);
+    current_.book = nullptr;
+    quitQuietly(current_.app);
+    if (release) current_.app.reset();
+}
+
+void Session::endRunOverFolder(const std::shared_ptr<Application>& app, const runs::RunOutcome& out, bool resultOpened) {
+    if (!out.made.empty()) current_.path = folderPart(out.made.front());
+    if (resultOpened) return;
+    app->Quit();
+    if (current_.app == app) current_.app.reset();
+    showMain();
 }
 
 void Session::setMainWindow(Form* m, std::function<void()> scheduleExit) {
@@ -145,7 +182,7 @@ void Session::ScheduleExit() {
 bool Session::workbooksOpen() const {
     for (const auto& app : created_)
         if (app && !app->quit() && app->Workbooks().Count() > 0) return true;
-    return SpreadsheetApp && !SpreadsheetApp->quit() && SpreadsheetApp->Workbooks().Count() > 0;
+    return current_.app && !current_.app->quit() && current_.app->Workbooks().Count() > 0;
 }
 
 void closeQuietly(Workbook* book) {
@@ -167,18 +204,13 @@ void quitQuietly(const std::shared_ptr<Application>& app) {
 void Session::closeOptionsWindow(Form* window, bool release) {
     if (window) window->unload();
     showMain();
-    closeQuietly(SourceWorkbook);
-    SourceWorkbook = nullptr;
-    quitQuietly(SpreadsheetApp);
-    if (release) SpreadsheetApp.reset();
+    closeCurrent(release);
 }
 
 void Session::closeConfirmWindow(Form* window, Form* optionsWindow) {
     if (window) window->unload();
     if (optionsWindow) optionsWindow->unload();
-    closeQuietly(SourceWorkbook);
-    SourceWorkbook = nullptr;
-    quitQuietly(SpreadsheetApp);
+    closeCurrent();
     showMain();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// What all windows of the program share: the spreadsheet application and workbook of the
-// current operation, the chosen path, the sheet names, the engine found at start-up, and the
-// windows themselves (each loaded at most once).
+// What all windows of the program share, owned by the desktop's start (or a test): the workbook
+// of the current operation, the engine found at start-up, the applications made for the
+// operations, and the windows themselves (each loaded at most once).
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -14,6 +14,10 @@
 #include "shell/Form.h"
 #include "shell/RunServices.h"
 
+namespace lorvane::runs {
+struct RunOutcome;
+}
+
 namespace lorvane {
 class Application;
 class ApplicationObserver;
@@ -23,53 +27,72 @@ class Workbook;
 
 namespace lorvane::shell {
 
-
 class ProcessTable;
+
+// The workbook the current operation works on, set and cleared together: the application it is
+// open in, the book, the file the user chose (after a run over a folder, that folder) and the
+// book's sheet names.
+struct CurrentWorkbook {
+    std::shared_ptr<Application> app;
+    Workbook* book = nullptr;
+    std::string path;
+    std::vector<std::string> sheetNames;
+};
+
+// Opens a workbook file in an application.
+using WorkbookOpener = std::function<Workbook*(Application&, const std::string&)>;
 
 class Session {
 public:
     Session(UiService& ui, ProcessTable& processes);
     ~Session();
 
+    // How every window speaks to the user; fixed for the session's life.
     UiService& ui;
-    ProcessTable& processes;
-    EngineInfo engine;
-    std::shared_ptr<Application> SpreadsheetApp;
-    Workbook* SourceWorkbook = nullptr;
-    std::string ChosenPath;
-    int SheetCount = 0;
-    std::vector<std::string> SheetNameTable;
 
-    // Opens a workbook file in an application (Workbooks.Open unless replaced, e.g. by tests).
-    std::function<Workbook*(Application&, const std::string&)> openWorkbook;
-    // The same for a workbook only read by a run (Workbooks.OpenInput: sheets parsed when used).
-    std::function<Workbook*(Application&, const std::string&)> openInputWorkbook;
-    // Shows the workbooks of every application this session creates (the workbook windows).
-    ApplicationObserver* workbookObserver = nullptr;
-    // Answers the applications' questions (save changes, replace file).
-    std::shared_ptr<AlertService> alerts;
+    // Set once by the owner (the desktop, or a test): how workbook files are opened for an
+    // operation (Workbooks.Open) and for a run that only reads them (Workbooks.OpenInput).
+    void setWorkbookOpener(WorkbookOpener open);
+    void setInputOpener(WorkbookOpener open);
+    const WorkbookOpener& workbookOpener() const { return open_; }
+    // Set once by the owner: who shows the workbooks of every application made here (the
+    // workbook windows) and who answers the applications' questions (save changes, replace file).
+    void wireApplications(ApplicationObserver* observer, std::shared_ptr<AlertService> alerts);
 
-    // A new application by the engine rule (Excel, else KET, else ET), wired to the windows.
-    std::shared_ptr<Application> createApplication();
+    // Probes which spreadsheet application can be created; the probe's application is current.
+    void detectEngine();
+
+    const CurrentWorkbook& current() const { return current_; }
+    void setCurrent(CurrentWorkbook current) { current_ = std::move(current); }
+    // A new application with `path` opened in it becomes the current workbook; false after
+    // telling the user why not (the current workbook is then left as it was).
+    bool openChosenWorkbook(const std::string& path);
+    // A run's saved result opens as the current workbook and the program counts down to its end;
+    // false after telling the user why not.
+    bool openResult(const std::string& saved);
+    // Closes the current book without saving; its application stays.
+    void closeCurrentBook();
+    // Closes the current book and quits its application, failures ignored; `release` forgets
+    // the application too.
+    void closeCurrent(bool release = false);
+    // The end of a run over a folder in `app`: the folder of its result is remembered; unless the
+    // result was opened, `app` is quit and main comes back.
+    void endRunOverFolder(const std::shared_ptr<Application>& app, const runs::RunOutcome& out, bool resultOpened);
+
     // Ends the spreadsheet programs: processes named EXCEL or ET, and every application this
     // program created (closed without saving).
     void endSpreadsheetPrograms();
 
-    // A new application, the workbook at `path` opened in it, visible, and its sheet names.
-    // On failure the user is told why, the half-opened application is quit, and nullopt comes back.
+    // A workbook opened in an application, visible, and its sheet names.
     struct Opened {
         std::shared_ptr<Application> app;
         Workbook* book = nullptr;
         std::vector<std::string> sheetNames;
     };
-    std::optional<Opened> openInNewApplication(const std::string& path);
-    // The same into SpreadsheetApp, SourceWorkbook and SheetCount.
-    std::optional<std::vector<std::string>> OpenChosenWorkbook(const std::string& path);
     // Opens a further workbook in `app` (no new application), as a run's input when `asInput`;
     // nullopt after telling the user.
     std::optional<Opened> openInApplication(const std::shared_ptr<Application>& app, const std::string& path,
                                             bool asInput = false);
-    void reportError(const std::string& description);
 
     // The main window and the hand-over at the end of a run (`scheduleExit` its countdown).
     void setMainWindow(Form* m, std::function<void()> scheduleExit);
@@ -80,7 +103,7 @@ public:
     // Whether any workbook is still open in a window of this program (results the user may save).
     bool workbooksOpen() const;
 
-    // The close buttons: unload the options window, show main, close SourceWorkbook, quit the
+    // The close buttons: unload the options window, show main, close the current book, quit the
     // application (and forget it when `release`). Failures are ignored.
     void closeOptionsWindow(Form* window, bool release = false);
     // The close button of a confirmation window: itself, its options window, the workbook,
@@ -106,6 +129,19 @@ public:
     Form* findByName(const std::string& name) const;
 
 private:
+    // A new application by the engine rule (Excel, else KET, else ET), wired to the windows.
+    std::shared_ptr<Application> createApplication();
+    // A new application with the workbook at `path` opened in it. On failure the user is told
+    // why, the half-opened application is quit, and nullopt comes back.
+    std::optional<Opened> openInNewApplication(const std::string& path);
+    void reportError(const std::string& description);
+
+    ProcessTable& processes_;
+    EngineInfo engine_;
+    CurrentWorkbook current_;
+    WorkbookOpener open_, openInput_;
+    ApplicationObserver* workbookObserver_ = nullptr;
+    std::shared_ptr<AlertService> alerts_;
     std::map<std::string, QPointer<Form>> windows_;
     // Every application made here lives as long as the session, so workbook pointers held by
     // windows never dangle after an application has quit.

@@ -80,8 +80,7 @@ void openIntoOptions(Session& session, const std::string& path, OpenOrder order,
         session.hideMain();
         ui.showRunningNotice();
     }
-    auto names = session.OpenChosenWorkbook(path);
-    if (!names) {
+    if (!session.openChosenWorkbook(path)) {
         if (notice) ui.hideRunningNotice();
         session.showMain();
         return;
@@ -89,18 +88,16 @@ void openIntoOptions(Session& session, const std::string& path, OpenOrder order,
     if (!notice) session.hideMain();
     W* w = session.load<W>();
     if (order != OpenOrder::FillThenShow) w->show();
-    fillSheetList(w->sheetList(), QString::fromUtf8(prompt), *names);
+    fillSheetList(w->sheetList(), QString::fromUtf8(prompt), session.current().sheetNames);
     if (notice) ui.hideRunningNotice();
     if (order == OpenOrder::FillThenShow) w->show();
 }
 
-// A road that works on one workbook the user chooses: chooseWorkbook, the path kept as the
-// session's ChosenPath when `keepsPath`, then openIntoOptions.
+// A road that works on one workbook the user chooses: chooseWorkbook, then openIntoOptions.
 template <class W>
-void openWorkbookRoad(Session& session, const WorkbookRoad& road, bool keepsPath, OpenOrder order, const char* prompt) {
+void openWorkbookRoad(Session& session, const WorkbookRoad& road, OpenOrder order, const char* prompt) {
     auto path = chooseWorkbook(session, road);
     if (!path) return;
-    if (keepsPath) session.ChosenPath = *path;
     openIntoOptions<W>(session, *path, order, prompt);
 }
 

@@ -74,14 +74,8 @@ const char* splitCommandHelp() {
 int runSplitCommand(int argc, char** argv) {
     SplitArguments args;
     if (argc < 1) return 2;
-    if (cli::wantsHelp(argc, argv)) {
-        std::cout << splitCommandHelp();
-        return 0;
-    }
-    if (auto problem = parse(argc, argv, args)) {
-        std::cerr << *problem << "\n\n" << splitCommandHelp();
-        return 2;
-    }
+    if (cli::wantsHelp(argc, argv)) return cli::showHelp(splitCommandHelp());
+    if (auto problem = parse(argc, argv, args)) return cli::usage(*problem, splitCommandHelp());
     runs::ConsoleUi ui;
     if (auto problem = checkSplitOptions(args.request.sheetName, args.request.keyColumn, args.request.titleRows)) {
         ui.inform(problem->text);
@@ -92,15 +86,12 @@ int runSplitCommand(int argc, char** argv) {
         return 1;
     }
 
-    return cli::finishCommand(ui, "拆分", args.output, [&](Application& app) {
+    return cli::finishCommand(ui, "拆分", args.output, [&](Application& app, runs::RunProgress& progress) {
         cli::CommandResult r;
         Workbook* source = app.Workbooks().Open(args.file);
         SplitPlan plan;
-        if (auto refusal = planSplit(args.request, *source, args.books ? NameUse::File : NameUse::Sheet, plan)) {
-            r.outcome = runs::RunOutcome::refused(*refusal);
-            return r;
-        }
-        runs::RunProgress progress(&ui);
+        if (auto refusal = planSplit(args.request, *source, args.books ? NameUse::File : NameUse::Sheet, plan))
+            return cli::CommandResult::refused(*refusal);
         r.outcome = args.books ? splitIntoBooks(plan, app, *source, source->FullName(), &progress)
                                : splitIntoSheets(plan, app, *source, &progress);
         if (!args.books) r.toSave = source;

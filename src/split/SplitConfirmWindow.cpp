@@ -59,10 +59,10 @@ void SplitConfirmWindow::runSplit() {
     request.sheetName = sheetName();
     // Everything the run needs is taken before the windows go.
     Session& session = session_;
-    std::shared_ptr<Application> app = session.SpreadsheetApp;
-    Workbook* source = session.SourceWorkbook;
+    std::shared_ptr<Application> app = session.current().app;
+    Workbook* source = session.current().book;
     const bool intoWorkbooks = intoWorkbooks_;
-    const std::string chosenPath = session.ChosenPath;
+    const std::string chosenPath = session.current().path;
     // What can be refused is refused here, while the user can still go back with 修改; the run
     // takes the plan made here.
     SplitPlan plan;

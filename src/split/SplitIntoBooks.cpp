@@ -115,12 +115,9 @@ runs::RunOutcome splitIntoBooks(const SplitPlan& plan, Application& app, Workboo
 
 runs::RunOutcome runSplitIntoBooks(const SplitPlan& plan, Application& app, Workbook& source,
                                const std::string& chosenPath, runs::UiService& ui) {
-    runs::RunOutcome out;
-    {
-        runs::RunFrame frame(ui, "拆分完成，运行总时间：");
-        out = splitIntoBooks(plan, app, source, chosenPath, &frame.progress());
-        frame.end(out);
-    }
+    runs::RunOutcome out = runs::runInFrame(ui, "拆分完成，运行总时间：", [&](runs::RunProgress& progress) {
+        return splitIntoBooks(plan, app, source, chosenPath, &progress);
+    });
     if (out.ok()) {
         if (ui.askYesNo("数据拆分完成，是否要打开“分表”文件夹？", "温馨提示", runs::Icon::Question)) ui.openOrSay(out.folder);
     } else if (source.isOpen()) {

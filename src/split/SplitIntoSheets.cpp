@@ -67,12 +67,9 @@ runs::RunOutcome splitIntoSheets(const SplitPlan& plan, Application& app, Workbo
 }
 
 runs::RunOutcome runSplitIntoSheets(const SplitPlan& plan, Application& app, Workbook& source, runs::UiService& ui) {
-    runs::RunOutcome out;
-    {
-        runs::RunFrame frame(ui, "拆分完成，运行总时间：");
-        out = splitIntoSheets(plan, app, source, &frame.progress());
-        frame.end(out);
-    }
+    runs::RunOutcome out = runs::runInFrame(ui, "拆分完成，运行总时间：", [&](runs::RunProgress& progress) {
+        return splitIntoSheets(plan, app, source, &progress);
+    });
     ui.scheduleExit();
     return out;
 }

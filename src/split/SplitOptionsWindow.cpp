@@ -78,9 +78,9 @@ SplitOptionsWindow::SplitOptionsWindow(Session& session, const char* name, bool 
     onClick(control("工作表列表"), [this] {
         // The chosen sheet comes to the front in the workbook window.
         std::string name = ss(textOf(control("工作表列表")));
-        if (session_.SourceWorkbook && name != kSheetListPrompt) {
+        if (session_.current().book && name != kSheetListPrompt) {
             try {
-                session_.SourceWorkbook->GetSheets().Item(name)->Activate();
+                session_.current().book->GetSheets().Item(name)->Activate();
             } catch (const lorvane::AutomationError& e) {
                 session_.ui.inform(e.description());
             }
@@ -138,13 +138,13 @@ const char* const kBooksWarning =
 void openSplitSheets(Session& session) {
     openWorkbookRoad<SplitSheetsOptionsWindow>(
         session, {kSheetsWarning, "警告", Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消操作或是未选表格文件！"},
-        false, OpenOrder::FillThenShow, "请选择总表名称");
+        OpenOrder::FillThenShow, "请选择总表名称");
 }
 
 void openSplitBooks(Session& session) {
     openWorkbookRoad<SplitBooksOptionsWindow>(
         session, {kBooksWarning, "警告", Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消操作或是未选表格文件！"},
-        true, OpenOrder::FillThenShow, "请选择总表名称");
+        OpenOrder::FillThenShow, "请选择总表名称");
 }
 
 }  // namespace

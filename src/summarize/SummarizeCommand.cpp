@@ -47,10 +47,7 @@ std::optional<std::string> takeLayout(const cli::Arguments& args, runs::TableLay
     return std::nullopt;
 }
 
-int usage(const std::string& problem) {
-    std::cerr << problem << "\n\n" << summarizeCommandHelp();
-    return 2;
-}
+int usage(const std::string& problem) { return cli::usage(problem, summarizeCommandHelp()); }
 
 int runSummarizeBooksCommand(int argc, char** argv) {
     cli::Arguments args;
@@ -83,9 +80,8 @@ int runSummarizeBooksCommand(int argc, char** argv) {
         ui.inform(*refusal);
         return 1;
     }
-    return cli::finishCommand(ui, "汇总", output, [&](Application& app) {
+    return cli::finishCommand(ui, "汇总", output, [&](Application& app, runs::RunProgress& progress) {
         cli::CommandResult r;
-        runs::RunProgress progress(&ui);
         r.outcome = summarizeBooks(settings, app, runs::listFolder(folder.string()), r.toSave, &progress);
         return r;
     });
@@ -94,10 +90,7 @@ int runSummarizeBooksCommand(int argc, char** argv) {
 }  // namespace
 
 int runSummarizeCommand(int argc, char** argv) {
-    if (cli::wantsHelp(argc, argv)) {
-        std::cout << summarizeCommandHelp();
-        return 0;
-    }
+    if (cli::wantsHelp(argc, argv)) return cli::showHelp(summarizeCommandHelp());
     if (std::string_view(argv[0]) == "summarize-books") return runSummarizeBooksCommand(argc, argv);
     cli::Arguments args;
     if (auto problem = cli::parseArguments(argc, argv, {"--title-rows", "--summary-sheet", "--footer-rows", "--max-columns", "--key", "--output"},
@@ -119,16 +112,13 @@ int runSummarizeCommand(int argc, char** argv) {
         ui.inform("结果工作薄不能保存在源文件“" + file + "”上：源文件不会被改写，请换一个 --output。");
         return 1;
     }
-    return cli::finishCommand(ui, "汇总", output, [&](Application& app) {
+    return cli::finishCommand(ui, "汇总", output, [&](Application& app, runs::RunProgress& progress) {
         cli::CommandResult r;
         Workbook* source = app.Workbooks().Open(file);
         r.toSave = source;
         SummarizeSheetsPlan plan;
-        if (auto refusal = planSummarizeSheets(request, *source, plan)) {
-            r.outcome = runs::RunOutcome::refused(*refusal);
-            return r;
-        }
-        runs::RunProgress progress(&ui);
+        if (auto refusal = planSummarizeSheets(request, *source, plan))
+            return cli::CommandResult::refused(*refusal);
         r.outcome = summarizeSheets(plan, app, *source, &progress);
         return r;
     });

@@ -175,12 +175,9 @@ runs::RunOutcome summarizeSheets(const SummarizeSheetsPlan& plan, Application& a
 
 runs::RunOutcome runSummarizeSheets(const SummarizeSheetsPlan& plan, Application& app, Workbook& book,
                                     runs::UiService& ui) {
-    runs::RunOutcome out;
-    {
-        runs::RunFrame frame(ui, "汇总完成，运行总时间：");
-        out = summarizeSheets(plan, app, book, &frame.progress());
-        frame.end(out, [&](runs::RunOutcome& done) { saveInPlace(book, ui, done); });
-    }
+    runs::RunOutcome out = runs::runInFrame(
+        ui, "汇总完成，运行总时间：", [&](runs::RunProgress& progress) { return summarizeSheets(plan, app, book, &progress); },
+        [&](runs::RunOutcome& done) { saveInPlace(book, ui, done); });
     ui.scheduleExit();
     return out;
 }

@@ -115,16 +115,17 @@ SummarizeSheetsRequest SummarizeSheetsWindow::request() const {
 void SummarizeSheetsWindow::summaryChosen() {
     // The chosen sheet comes to the front in the workbook window.
     std::string name = ss(textOf(control("汇总表名")));
-    if (session_.SourceWorkbook) {
-        if (Worksheet* ws = session_.SourceWorkbook->Worksheets().Find(name)) ws->Activate();
+    if (Workbook* book = session_.current().book) {
+        if (Worksheet* ws = book->Worksheets().Find(name)) ws->Activate();
     }
     focusTo(control("标题行数"));
 }
 
 void SummarizeSheetsWindow::checkExistingName() {
-    if (!session_.SourceWorkbook || ss(textOf(control("是否存在"))) != "否") return;
+    Workbook* book = session_.current().book;
+    if (!book || ss(textOf(control("是否存在"))) != "否") return;
     const std::string name = ss(textOf(control("汇总表名")));
-    for (Worksheet* ws : session_.SourceWorkbook->Worksheets()) {
+    for (Worksheet* ws : book->Worksheets()) {
         if (!sheetNamesEqual(ws->Name(), name)) continue;
         if (nameWarnings_ != 1) {
             session_.ui.message(Message{"工作薄中已经存在您输入的工作表名，请重新输入！"});
@@ -169,8 +170,8 @@ void SummarizeSheetsWindow::confirm() {
     if (r.footerFlag == "是" && r.footerRows.empty())
         return refuse("请正确输入表底行数，如没有表底文字，请将“表格是否有表底文字”选为“否”！", "表底文字行数");
     Session& session = session_;
-    std::shared_ptr<Application> app = session.SpreadsheetApp;
-    Workbook* book = session.SourceWorkbook;
+    std::shared_ptr<Application> app = session.current().app;
+    Workbook* book = session.current().book;
     if (!app || !book || !book->isOpen()) {
         unload();
         session.ui.inform("要汇总的工作薄已经关闭，无法汇总，请重新选择表格文件。");
@@ -221,35 +222,29 @@ void enterManyWorkbooks(Session& s, const char* question, const char* cancelText
         return;
     }
     s.endSpreadsheetPrograms();
-    s.ChosenPath = s.ui.fileDialog(false, "请选择文件夹下任意一个表格文件", kOpenWorkbookFilter);
-    if (s.ChosenPath.empty()) {
+    const std::string path = s.ui.fileDialog(false, "请选择文件夹下任意一个表格文件", kOpenWorkbookFilter);
+    if (path.empty()) {
         s.ui.inform(cancelText);
         s.showMain();
         return;
     }
     s.hideMain();
     s.ui.showRunningNotice();
-    auto opened = s.openInNewApplication(s.ChosenPath);
-    if (!opened) {
+    if (!s.openChosenWorkbook(path)) {
         s.ui.hideRunningNotice();
         s.showMain();
         return;
     }
-    s.SpreadsheetApp = opened->app;
-    s.SourceWorkbook = opened->book;
-    const auto& names = opened->sheetNames;
+    const auto& names = s.current().sheetNames;
     if (names.empty()) {
-        s.SpreadsheetApp->SetVisible(false);
+        s.current().app->SetVisible(false);
         s.ui.inform("您所选择的工作薄没有可用的工作表！");
-        closeQuietly(s.SourceWorkbook);
-        s.SourceWorkbook = nullptr;
-        quitQuietly(s.SpreadsheetApp);
+        s.closeCurrent();
         s.ui.hideRunningNotice();
         s.showMain();
         return;
     }
     W* w = s.load<W>();
-    s.SheetNameTable = names;
     const QString numberText = w->sheetNumbers()->currentText();
     for (std::size_t i = 1; i <= names.size(); ++i) w->sheetNumbers()->addItem(QString::number(i));
     w->sheetNumbers()->setEditText(numberText);
@@ -318,12 +313,12 @@ void SummarizeBooksWindow::sheetNumberChosen() {
     control("工作表名")->setVisible(chosen);
     if (chosen) {
         double v = convert::leadingValue(text);
-        const auto& names = session_.SheetNameTable;
+        const auto& names = session_.current().sheetNames;
         if (v >= 1 && v <= static_cast<double>(names.size()) && v == static_cast<int>(v)) {
             const int n = static_cast<int>(v);
             setTextOf(control("工作表名"), qs(names[static_cast<std::size_t>(n - 1)]));
-            if (session_.SourceWorkbook && session_.SourceWorkbook->isOpen() && n <= session_.SourceWorkbook->Worksheets().Count())
-                session_.SourceWorkbook->Worksheets()(n)->Activate();
+            if (Workbook* book = session_.current().book; book && book->isOpen() && n <= book->Worksheets().Count())
+                book->Worksheets()(n)->Activate();
         }
         setTextOf(control("表底文字"), QStringLiteral("否"));
         setTextOf(control("表底文字行数"), QString());
@@ -341,36 +336,24 @@ void SummarizeBooksWindow::confirm() {
     Session& session = session_;
     // What can be refused is refused here, while the entries can still be corrected.
     SummarizeBooksSettings settings;
-    if (auto refusal = checkSummarizeBooks(r, static_cast<int>(session.SheetNameTable.size()), settings)) {
+    if (auto refusal = checkSummarizeBooks(r, static_cast<int>(session.current().sheetNames.size()), settings)) {
         session.ui.inform(*refusal);
         return;
     }
-    std::shared_ptr<Application> app = session.SpreadsheetApp;
-    if (session.SourceWorkbook && session.SourceWorkbook->isOpen()) session.SourceWorkbook->Close(false);
-    session.SourceWorkbook = nullptr;
-    const std::string chosenPath = session.ChosenPath;
+    std::shared_ptr<Application> app = session.current().app;
+    session.closeCurrentBook();
+    const std::string chosenPath = session.current().path;
     unload();
     if (!app) {
         session.ui.inform("要汇总的工作薄已经关闭，无法汇总，请重新选择表格文件。");
         session.showMain();
         return;
     }
+    // The result opens in a workbook window of its own; the program then counts down to its end.
     bool opened = false;
-    runs::RunOutcome out = runSummarizeBooks(settings, *app, chosenPath, session.ui, [&](const std::string& saved) {
-        // The result opens in a workbook window of its own; the program then counts down to its end.
-        if (auto o = session.openInNewApplication(saved)) {
-            session.SpreadsheetApp = o->app;
-            session.SourceWorkbook = o->book;
-            opened = true;
-            session.ScheduleExit();
-        }
-    });
-    if (!out.made.empty()) session.ChosenPath = folderPart(out.made.front());
-    if (!opened) {
-        app->Quit();
-        if (session.SpreadsheetApp == app) session.SpreadsheetApp.reset();
-        session.showMain();
-    }
+    runs::RunOutcome out = runSummarizeBooks(settings, *app, chosenPath, session.ui,
+                                             [&](const std::string& saved) { opened = session.openResult(saved); });
+    session.endRunOverFolder(app, out, opened);
 }
 
 // ---- 选择要合计的工作表 ----
@@ -448,12 +431,12 @@ void TotalsWindow::sheetNumberChosen() {
     control("工作表名")->setVisible(chosen);
     if (chosen) {
         const double v = convert::leadingValue(text);
-        const auto& names = session_.SheetNameTable;
+        const auto& names = session_.current().sheetNames;
         if (v >= 1 && v <= static_cast<double>(names.size()) && v == static_cast<int>(v)) {
             const int n = static_cast<int>(v);
             setTextOf(control("工作表名"), qs(names[static_cast<std::size_t>(n - 1)]));
-            if (session_.SourceWorkbook && session_.SourceWorkbook->isOpen() && n <= session_.SourceWorkbook->Worksheets().Count())
-                session_.SourceWorkbook->Worksheets()(n)->Activate();
+            if (Workbook* book = session_.current().book; book && book->isOpen() && n <= book->Worksheets().Count())
+                book->Worksheets()(n)->Activate();
         }
         setTextOf(control("表底文字"), QStringLiteral("否"));
         setTextOf(control("表底文字行数"), QString());
@@ -494,13 +477,13 @@ void TotalsWindow::confirm() {
     Session& session = session_;
     TotalsRequest r;
     // What can be refused is refused here, while the entries can still be corrected.
-    if (auto refusal = checkTotals(request(), static_cast<int>(session.SheetNameTable.size()), r)) {
+    if (auto refusal = checkTotals(request(), static_cast<int>(session.current().sheetNames.size()), r)) {
         session.ui.inform(refusal->message);
         if (!refusal->focus.empty()) focusTo(control(refusal->focus.c_str()));
         return;
     }
-    std::shared_ptr<Application> app = session.SpreadsheetApp;
-    Workbook* book = session.SourceWorkbook;
+    std::shared_ptr<Application> app = session.current().app;
+    Workbook* book = session.current().book;
     if (!app || !book || !book->isOpen() || r.sheetNumber > book->Worksheets().Count()) {
         unload();
         session.ui.inform("要合计的工作薄已经关闭，无法合计，请重新选择表格文件。");
@@ -511,26 +494,14 @@ void TotalsWindow::confirm() {
         session.ui.inform(*refusal);
         return;
     }
-    book->Close(false);
-    session.SourceWorkbook = nullptr;
-    const std::string folder = std::filesystem::path(session.ChosenPath).parent_path().string();
+    session.closeCurrentBook();
+    const std::string folder = std::filesystem::path(session.current().path).parent_path().string();
     unload();
+    // The result opens in a workbook window of its own; the program then counts down to its end.
     bool opened = false;
-    runs::RunOutcome out = runTotalBooks(r, *app, folder, session.ui, [&](const std::string& saved) {
-        // The result opens in a workbook window of its own; the program then counts down to its end.
-        if (auto o = session.openInNewApplication(saved)) {
-            session.SpreadsheetApp = o->app;
-            session.SourceWorkbook = o->book;
-            opened = true;
-            session.ScheduleExit();
-        }
-    });
-    if (!out.made.empty()) session.ChosenPath = folderPart(out.made.front());
-    if (!opened) {
-        app->Quit();
-        if (session.SpreadsheetApp == app) session.SpreadsheetApp.reset();
-        session.showMain();
-    }
+    runs::RunOutcome out = runTotalBooks(r, *app, folder, session.ui,
+                                         [&](const std::string& saved) { opened = session.openResult(saved); });
+    session.endRunOverFolder(app, out, opened);
 }
 
 // ---- examples and the main window's entries ----
@@ -563,7 +534,7 @@ void openSummarizeSheets(Session& session) {
         session,
         {"此操作将提取所选工作薄的所有工作表数据汇总到新建的工作表上，是否继续？", "操作提示", Icon::Question,
          "请选择您需要汇总的表格文件", "您已经取消汇总或是未选对应的文件夹里的文件！", true},
-        true, OpenOrder::ShowThenFill, "请选择汇总表名称");
+        OpenOrder::ShowThenFill, "请选择汇总表名称");
 }
 
 void openSummarizeBooks(Session& session) {

@@ -34,18 +34,12 @@ const char* totalCommandHelp() {
 
 namespace {
 
-int usage(const std::string& problem) {
-    std::cerr << problem << "\n\n" << totalCommandHelp();
-    return 2;
-}
+int usage(const std::string& problem) { return cli::usage(problem, totalCommandHelp()); }
 
 }  // namespace
 
 int runTotalCommand(int argc, char** argv) {
-    if (cli::wantsHelp(argc, argv)) {
-        std::cout << totalCommandHelp();
-        return 0;
-    }
+    if (cli::wantsHelp(argc, argv)) return cli::showHelp(totalCommandHelp());
     cli::Arguments args;
     if (auto problem = cli::parseArguments(argc, argv,
                                            {"--sheet-number", "--title-rows", "--columns", "--column", "--cells",
@@ -85,7 +79,7 @@ int runTotalCommand(int argc, char** argv) {
         ui.inform("结果工作薄不能保存在被合计的文件夹“" + folder.string() + "”里：它会在下一次合计时被当作数据读入。请换一个 --output。");
         return 1;
     }
-    return cli::finishCommand(ui, "合计", output, [&](Application& app) {
+    return cli::finishCommand(ui, "合计", output, [&](Application& app, runs::RunProgress& progress) {
         cli::CommandResult r;
         const std::vector<std::string> files = runs::listFolder(folder.string());
         if (files.empty()) {
@@ -102,11 +96,8 @@ int runTotalCommand(int argc, char** argv) {
         if (auto m = checkTotals(texts, sheets.Count(), request)) refusal = m->message;
         else refusal = measureTotals(*sheets(request.sheetNumber), request);
         measured->Close(false);
-        if (refusal) {
-            r.outcome = runs::RunOutcome::refused(*refusal);
-            return r;
-        }
-        runs::RunProgress progress(&ui);
+        if (refusal)
+            return cli::CommandResult::refused(*refusal);
         r.outcome = totalBooks(request, app, files, r.toSave, &progress);
         return r;
     });

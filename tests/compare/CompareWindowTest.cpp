@@ -53,7 +53,7 @@ protected:
         other->Worksheets()(1)->Cells(2, 2).SetValue(Variant("后勤"));
         other->SaveAs(file2.string(), xlOpenXMLWorkbook);
         other->Close(false);
-        session->openWorkbook = [](Application& a, const std::string& path) { return a.Workbooks().Open(path); };
+        session->setWorkbookOpener([](Application& a, const std::string& path) { return a.Workbooks().Open(path); });
     }
     void TearDown() override {
         DesktopTest::TearDown();

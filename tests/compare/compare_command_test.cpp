@@ -141,6 +141,7 @@ TEST_F(CompareCommand, RefusalsAndMistakesExitNonZeroAndWriteNothing) {
         {with("compare", {"--key1", "XFE", "--output", o}), 1, "不是工作表中的列"},
         {with("compare", {"--sheet1", "无此表", "--output", o}), 1, "没有名为“无此表”的工作表"},
         {with("compare", {"--book2", (dir / "无.xlsx").string(), "--output", o}), 1, "对比没有完成"},
+        {with("compare", {"--output", (dir / "无此文件夹" / "o.xlsx").string()}), 1, "对比没有完成"},  // the save fails
         {with("fill", {"--fill-columns", "C,,E", "--source-columns", "B,C,D", "--output", o}), 1, "是空的"},
         {with("fill", {"--fill-columns", "C,D", "--source-columns", "B", "--output", o}), 1, "数量不能大于"},
         {with("fill", {"--source-columns", "B", "--output", o}), 2, "--fill-columns"},

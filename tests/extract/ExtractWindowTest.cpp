@@ -59,7 +59,7 @@ protected:
         for (int c = 1; c <= 100; ++c) huge->Cells(1, c).SetValue(Variant(static_cast<double>(c)));
         b->SaveAs((dir / "工资表.xlsx").string(), xlOpenXMLWorkbook);
         b->Close(false);
-        session->openWorkbook = [](Application& a, const std::string& path) { return a.Workbooks().Open(path); };
+        session->setWorkbookOpener([](Application& a, const std::string& path) { return a.Workbooks().Open(path); });
     }
     void TearDown() override {
         DesktopTest::TearDown();
@@ -123,7 +123,7 @@ protected:
 TEST_F(ExtractWindowTest, BoxesFollowTheSheetTheTitleRowsTheLabelRowAndTheForm) {
     ASSERT_NE(open(), nullptr);
     pick("工作表列表", QStringLiteral("工资"));
-    EXPECT_EQ(session->SourceWorkbook->ActiveSheet()->Name(), "工资");
+    EXPECT_EQ(session->current().book->ActiveSheet()->Name(), "工资");
     EXPECT_EQ(w->columnCount(), 31);  // the last used column, though the table starts at B
     EXPECT_EQ(w->rowCount(), 12);
     EXPECT_EQ(focusName(w), QStringLiteral("标题行数"));
@@ -256,7 +256,7 @@ TEST_F(ExtractWindowTest, OkChecksThenTheMethodWindowAndItsButtonRuns) {
     hover(method);
     EXPECT_EQ(note->text(), QStringLiteral("\n     请将鼠标移到按钮上查看功能说明！"));
 
-    Workbook* source = session->SourceWorkbook;
+    Workbook* source = session->current().book;
     QTest::mouseClick(child<QPushButton>(method, "提取数据"), Qt::LeftButton);
     EXPECT_TRUE(ui.messages.empty()) << lastMessage();  // success says nothing
     EXPECT_EQ(session->findByName(kOptions), nullptr);

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         ObjectRegistry::instance().reset();
         session = std::make_unique<Session>(ui, processes);
-        session->openWorkbook = [this](Application& app, const std::string& path) -> Workbook* {
+        session->setWorkbookOpener([this](Application& app, const std::string& path) -> Workbook* {
             auto it = files.find(path);
             if (it == files.end()) throw AutomationError(errc::kBadFile, "文件“" + path + "”不是有效的工作簿文件。");
             Workbook* b = app.Workbooks().Add();
@@ -49,7 +49,7 @@ protected:
                 b->GetSheets().AddAfter(b->GetSheets().Item(static_cast<int>(i)))->SetName(it->second[i]);
             b->SetSaved(true);
             return b;
-        };
+        });
         main = new MainWindow(*session);
         main->show();
     }

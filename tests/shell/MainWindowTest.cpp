@@ -94,7 +94,6 @@ struct DispatchRow {
     const char* window;
     const char* list;
     const char* prompt;
-    bool keepsPath;
     int notices;          // 0: no running notice
     bool shownAtNoticeEnd;
 };
@@ -102,16 +101,16 @@ struct DispatchRow {
 const DispatchRow kDispatch[] = {
     {"汇总到新建总表", "此操作将提取所选工作薄的所有工作表数据汇总到新建的工作表上，是否继续？", "操作提示", Icon::Question,
      "请选择您需要汇总的表格文件", "您已经取消汇总或是未选对应的文件夹里的文件！", "选择要汇总工作薄的工作表", "汇总表名",
-     "请选择汇总表名称", true, 1, true},
+     "请选择汇总表名称", 1, true},
     {"拆分总表", "此操作将根据所选工作薄的“总表”按指定列名称拆分成各分表！\n\n特别提醒：", "警告", Icon::Exclamation,
      "请选择您需要拆分的表格文件", "您已经取消操作或是未选表格文件！", "选择要拆分工作薄的汇总表", "工作表列表",
-     "请选择总表名称", false, 1, false},
+     "请选择总表名称", 1, false},
     {"拆分成单薄", "此操作将根据所选工作薄的“汇总表”按指定列名称拆分成新工作薄分表！\n\n特别提醒：", "警告",
      Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消操作或是未选表格文件！", "选择要拆分工作薄总表到单工作薄",
-     "工作表列表", "请选择总表名称", true, 1, false},
+     "工作表列表", "请选择总表名称", 1, false},
     {"提取指定行列数据", "此操作将根据所选工作薄的某个工作表按提取指定列形成新的工作表或新工作薄！\n\n特别提醒：", "警告",
      Icon::Exclamation, "请选择您需要拆分的表格文件", "您已经取消提取或是未选工作薄文件！", "选择需要提取的工作表",
-     "工作表列表", "请选择要提取的工作表", true, 0, false},
+     "工作表列表", "请选择要提取的工作表", 0, false},
 };
 
 class DispatchTest : public DesktopTest {
@@ -180,13 +179,12 @@ TEST_F(DispatchTest, ChosenWorkbookFillsTheOptionsWindow) {
         SCOPED_TRACE(r.button);
         NoticeWatch watch;
         Session s(watch, processes);
-        s.openWorkbook = session->openWorkbook;
+        s.setWorkbookOpener(session->workbookOpener());
         MainWindow m(s);
         m.show();
         files["/data/部门.xlsx"] = {"总表", "一部", "二部"};
         watch.answers = {Answer::Yes, Answer::Yes};
         watch.fileChoices = {"/data/部门.xlsx"};
-        s.ChosenPath = "unchanged";
         bool shownAtHide = false;
         int itemsAtHide = -1;
         watch.atHide = [&] {
@@ -210,15 +208,15 @@ TEST_F(DispatchTest, ChosenWorkbookFillsTheOptionsWindow) {
             EXPECT_EQ(shownAtHide, r.shownAtNoticeEnd);
             EXPECT_EQ(itemsAtHide, 3);
         }
-        EXPECT_EQ(s.ChosenPath, r.keepsPath ? "/data/部门.xlsx" : "unchanged");
-        EXPECT_EQ(s.SheetCount, 3);
-        ASSERT_NE(s.SourceWorkbook, nullptr);
-        EXPECT_TRUE(s.SpreadsheetApp->Visible());
-        EXPECT_TRUE(s.SpreadsheetApp->ScreenUpdating());
+        EXPECT_EQ(s.current().path, "/data/部门.xlsx");
+        EXPECT_EQ(s.current().sheetNames.size(), 3u);
+        ASSERT_NE(s.current().book, nullptr);
+        EXPECT_TRUE(s.current().app->Visible());
+        EXPECT_TRUE(s.current().app->ScreenUpdating());
         // 关闭 goes back to main and quits the application.
         w->fireClick(child(w, "关闭"));
         EXPECT_TRUE(m.isVisible());
-        EXPECT_TRUE(s.SpreadsheetApp == nullptr || s.SpreadsheetApp->quit());
+        EXPECT_TRUE(s.current().app == nullptr || s.current().app->quit());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(s.findByName(r.window), nullptr);
     }
@@ -297,8 +295,8 @@ TEST_F(DispatchTest, ManyWorkbookChooserFillsSheetNumbers) {
         EXPECT_EQ(numbers->itemText(1), QStringLiteral("2"));
         EXPECT_EQ(numbers->currentText(), QString::fromUtf8(r.numberText));
         EXPECT_EQ(textOf(child(w, "工作表名")), QStringLiteral("封面"));
-        EXPECT_EQ(session->SheetNameTable, (std::vector<std::string>{"封面", "数据"}));
-        EXPECT_EQ(session->ChosenPath, "/data/月报/一月.xlsx");
+        EXPECT_EQ(session->current().sheetNames, (std::vector<std::string>{"封面", "数据"}));
+        EXPECT_EQ(session->current().path, "/data/月报/一月.xlsx");
         w->fireClick(child(w, "关闭"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -332,7 +330,7 @@ TEST_F(DispatchTest, TheFarewellRemindsToSaveOnlyWhatIsLeftOpen) {
     ui.answers = {Answer::Yes, Answer::Yes};
     ui.fileChoices = {"/data/部门.xlsx"};
     click("汇总到新建总表");
-    ASSERT_TRUE(session->SourceWorkbook && session->SourceWorkbook->isOpen());
+    ASSERT_TRUE(session->current().book && session->current().book->isOpen());
     main->scheduleExit();
     for (int i = 0; i < 60; ++i) main->tick();
     ASSERT_NE(session->find<PopupWindow>(), nullptr);
@@ -347,11 +345,11 @@ TEST_F(DispatchTest, TheRunningNoticeShowsWhileALegacyFileIsConverted) {
     files["/data/部门.xls"] = {"总表"};
     files["/data/部门.ods"] = {"总表"};
     std::vector<bool> noticeAtOpen;
-    auto open = session->openWorkbook;
-    session->openWorkbook = [&, open](Application& app, const std::string& path) {
+    auto open = session->workbookOpener();
+    session->setWorkbookOpener([&, open](Application& app, const std::string& path) {
         noticeAtOpen.push_back(ui.noticeVisible());
         return open(app, path);
-    };
+    });
     for (const char* path : {"/data/部门.xls", "/data/部门.ods"}) {
         ui.answers = {Answer::Yes, Answer::Yes};
         ui.fileChoices = {path};

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         DesktopTest::SetUp();
         // A master sheet 总表 with one title row and the keys B, A, B, C, and a second sheet.
-        session->openWorkbook = [](Application& app, const std::string&) -> Workbook* {
+        session->setWorkbookOpener([](Application& app, const std::string&) -> Workbook* {
             Workbook* b = app.Workbooks().Add();
             Worksheet* master = b->GetSheets().Item(1);
             master->SetName("总表");
@@ -38,7 +38,7 @@ protected:
             b->GetSheets().AddAfter(master)->SetName("说明");
             b->SetSaved(true);
             return b;
-        };
+        });
     }
 
     Form* openOptions(const SplitWindows& w) {
@@ -76,7 +76,7 @@ TEST_F(SplitWindowTest, ChoosingTheMasterActivatesItAndMovesToTheKeyColumn) {
     Form* options = openOptions(kWindows[0]);
     ASSERT_NE(options, nullptr);
     chooseSheet(options, "说明");
-    EXPECT_EQ(session->SourceWorkbook->ActiveSheet()->Name(), "说明");
+    EXPECT_EQ(session->current().book->ActiveSheet()->Name(), "说明");
     EXPECT_EQ(focusName(options), QStringLiteral("依据列"));
 }
 
@@ -168,8 +168,8 @@ TEST_F(SplitWindowTest, ChangeGoesBackWithEntriesKeptAndCloseEndsTheOperation) {
         ok(options);
         confirm = session->findByName(w.confirm);
         ASSERT_NE(confirm, nullptr);
-        Workbook* book = session->SourceWorkbook;
-        auto app = session->SpreadsheetApp;
+        Workbook* book = session->current().book;
+        auto app = session->current().app;
         confirm->fireClick(child(confirm, "关闭"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(session->findByName(w.confirm), nullptr);
@@ -189,7 +189,7 @@ TEST_F(SplitWindowTest, ARefusedSplitKeepsTheWindowsAndChangesNothing) {
     EXPECT_NE(ui.messages[0].text.find("没有这个表"), std::string::npos);
     EXPECT_TRUE(confirm->isVisible());
     EXPECT_EQ(ui.exitsScheduled, 0);
-    EXPECT_EQ(session->SourceWorkbook->GetSheets().Count(), 2);
+    EXPECT_EQ(session->current().book->GetSheets().Count(), 2);
 }
 
 // A split that would leave only a hidden master is refused while both windows are still
@@ -197,7 +197,7 @@ TEST_F(SplitWindowTest, ARefusedSplitKeepsTheWindowsAndChangesNothing) {
 TEST_F(SplitWindowTest, AHiddenMasterIsRefusedWhileTheWindowsStayOpen) {
     Form* confirm = reachConfirmation(kWindows[0]);
     ASSERT_NE(confirm, nullptr);
-    Workbook* book = session->SourceWorkbook;
+    Workbook* book = session->current().book;
     book->GetSheets().Item("说明")->SetName("B");  // deleted by the split: key B
     book->GetSheets().Item("总表")->SetVisible(false);
     ui.messages.clear();
@@ -258,7 +258,9 @@ TEST_F(SplitWindowTest, ACancelledSplitIntoWorkbooksGoesBackToTheOptionsWithNoth
     ASSERT_NE(confirm, nullptr);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("split-cancel-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    session->ChosenPath = (dir / "master.xlsx").string();
+    CurrentWorkbook chosen = session->current();
+    chosen.path = (dir / "master.xlsx").string();
+    session->setCurrent(chosen);
     ui.cancelAfter = 0;
     ok(confirm);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -269,7 +271,7 @@ TEST_F(SplitWindowTest, ACancelledSplitIntoWorkbooksGoesBackToTheOptionsWithNoth
     Form* options = session->findByName(kWindows[1].options);
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(options->isVisible());
-    Workbook* book = session->SourceWorkbook;
+    Workbook* book = session->current().book;
     ASSERT_TRUE(book && book->isOpen());
     EXPECT_TRUE(book->Saved());
     std::vector<std::string> names;
@@ -291,7 +293,7 @@ TEST_F(SplitWindowTest, TheRoadFromMainToTheSplitSheets) {
     EXPECT_EQ(ui.messages.back().text, "拆分完成，运行总时间：0秒！");
     EXPECT_EQ(ui.noticeShown, ui.noticeHidden);
     EXPECT_EQ(ui.exitsScheduled, 1);
-    Workbook* book = session->SourceWorkbook;
+    Workbook* book = session->current().book;
     ASSERT_TRUE(book->isOpen());
     std::vector<std::string> names;
     for (Worksheet* ws : book->GetSheets()) names.push_back(ws->Name());

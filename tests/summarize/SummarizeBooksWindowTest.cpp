@@ -39,7 +39,7 @@ protected:
             b->SaveAs((dir / "in" / (std::string(name) + ".xlsx")).string(), xlOpenXMLWorkbook);
             b->Close(false);
         }
-        session->openWorkbook = [](Application& a, const std::string& path) { return a.Workbooks().Open(path); };
+        session->setWorkbookOpener([](Application& a, const std::string& path) { return a.Workbooks().Open(path); });
     }
     void TearDown() override {
         DesktopTest::TearDown();
@@ -71,7 +71,7 @@ TEST_F(SummarizeBooksWindowTest, SheetNumberShowsItsNameAndActivatesIt) {
     numbers->setCurrentIndex(1);
     w->fireClick(numbers);
     EXPECT_EQ(textOf(w->control("工作表名")), QStringLiteral("明细"));
-    EXPECT_EQ(session->SourceWorkbook->ActiveSheet()->Name(), "明细");
+    EXPECT_EQ(session->current().book->ActiveSheet()->Name(), "明细");
     EXPECT_EQ(focusName(w), QStringLiteral("标题行数"));
     numbers->setEditText(QString());
     w->fireClick(numbers);
@@ -108,7 +108,7 @@ TEST_F(SummarizeBooksWindowTest, TheRoadToTheSavedSummary) {
     EXPECT_EQ(report.text.rfind("汇总完成，运行总时间：", 0), 0u) << report.text;
     EXPECT_EQ(ui.messages.back().text, "汇总完成，是否要打开汇总结果？");
     EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(session->ChosenPath, dir.string() + "/");
+    EXPECT_EQ(session->current().path, dir.string() + "/");
     auto other = CreateObjectAs<Application>("Excel.Application");
     Worksheet* s = other->Workbooks().Open((dir / "汇总.xlsx").string())->Worksheets()(1);
     EXPECT_EQ(s->UsedRange().rect().row2, 3);

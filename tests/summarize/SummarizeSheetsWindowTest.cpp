@@ -44,7 +44,7 @@ protected:
         }
         b->SaveAs(file.string(), xlOpenXMLWorkbook);
         b->Close(false);
-        session->openWorkbook = [](Application& a, const std::string& path) { return a.Workbooks().Open(path); };
+        session->setWorkbookOpener([](Application& a, const std::string& path) { return a.Workbooks().Open(path); });
     }
     void TearDown() override {
         DesktopTest::TearDown();
@@ -93,7 +93,7 @@ TEST_F(SummarizeSheetsWindowTest, ExistsSwitchesBetweenChoosingAndTyping) {
     EXPECT_TRUE(textOf(w->control("表底文字行数")).isEmpty());
     // Choosing a sheet activates it in the workbook and moves on to the title rows.
     choose(w, "汇总表名", "二部");
-    EXPECT_EQ(session->SourceWorkbook->ActiveSheet()->Name(), "二部");
+    EXPECT_EQ(session->current().book->ActiveSheet()->Name(), "二部");
     EXPECT_EQ(focusName(w), QStringLiteral("标题行数"));
 }
 
@@ -153,7 +153,7 @@ TEST_F(SummarizeSheetsWindowTest, OkChecksInTheirOrderKeepTheWindowOpen) {
         EXPECT_EQ(ui.messages.back().title, kProgramTitle);
         EXPECT_TRUE(w->isVisible());
         if (s.focus) EXPECT_EQ(focusName(w), QString::fromUtf8(s.focus));
-        EXPECT_EQ(session->SourceWorkbook->Worksheets().Count(), 2);
+        EXPECT_EQ(session->current().book->Worksheets().Count(), 2);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(SummarizeSheetsWindowTest, TheRoadFromMainToTheSavedSummary) {
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text.rfind("汇总完成，运行总时间：", 0), 0u) << ui.messages.back().text;
     EXPECT_EQ(ui.exitsScheduled, 1);
-    Workbook* book = session->SourceWorkbook;
+    Workbook* book = session->current().book;
     ASSERT_TRUE(book && book->isOpen());
     EXPECT_TRUE(book->Saved());
     Worksheet* summary = book->Worksheets().Find("汇总表");

@@ -47,7 +47,7 @@ protected:
             b->Close(false);
             k = 10;
         }
-        session->openWorkbook = [](Application& a, const std::string& path) { return a.Workbooks().Open(path); };
+        session->setWorkbookOpener([](Application& a, const std::string& path) { return a.Workbooks().Open(path); });
     }
     void TearDown() override {
         DesktopTest::TearDown();
@@ -103,7 +103,7 @@ TEST_F(TotalBooksWindowTest, SheetNumberShowsItsNameActivatesItAndResetsTheFoote
     type("表底文字行数", "2");
     pick("工作表号", 1);
     EXPECT_EQ(textOf(c("工作表名")), QStringLiteral("明细"));
-    EXPECT_EQ(session->SourceWorkbook->ActiveSheet()->Name(), "明细");
+    EXPECT_EQ(session->current().book->ActiveSheet()->Name(), "明细");
     EXPECT_EQ(textOf(c("表底文字")), QStringLiteral("否"));
     EXPECT_EQ(textOf(c("表底文字行数")), QString());
     EXPECT_EQ(focusName(w), QStringLiteral("标题行数"));
@@ -190,7 +190,7 @@ TEST_F(TotalBooksWindowTest, OkChecksInOrderThenTheRoadToTheOpenedResult) {
         EXPECT_NE(lastMessage().find(says), std::string::npos) << lastMessage();
         EXPECT_EQ(session->findByName(kWindow), w);
         EXPECT_TRUE(w->isVisible());
-        EXPECT_TRUE(session->SourceWorkbook && session->SourceWorkbook->isOpen());
+        EXPECT_TRUE(session->current().book && session->current().book->isOpen());
         if (focus) {
             EXPECT_EQ(focusName(w), QString::fromUtf8(focus));
         }
@@ -239,10 +239,10 @@ TEST_F(TotalBooksWindowTest, OkChecksInOrderThenTheRoadToTheOpenedResult) {
     EXPECT_EQ(ui.messages[ui.messages.size() - 2].text.rfind("合计完成，运行总时间：", 0), 0u);
     EXPECT_EQ(ui.messages.back().text, "合计完成，是否要打开汇总结果？");
     EXPECT_EQ(ui.dialogTitles.back(), "请选择要保存在的文件夹");
-    EXPECT_EQ(session->ChosenPath, dir.string() + "/");
-    ASSERT_NE(session->SourceWorkbook, nullptr);  // the result, opened
-    EXPECT_EQ(session->SourceWorkbook->FullName(), (dir / "合计.xlsx").string());
-    Worksheet* s = session->SourceWorkbook->Worksheets()(1);
+    EXPECT_EQ(session->current().path, dir.string() + "/");
+    ASSERT_NE(session->current().book, nullptr);  // the result, opened
+    EXPECT_EQ(session->current().book->FullName(), (dir / "合计.xlsx").string());
+    Worksheet* s = session->current().book->Worksheets()(1);
     EXPECT_EQ(s->Name(), "明细(汇总表)");
     EXPECT_EQ(s->Cells(3, 2).Value(), Variant(33.0));
     EXPECT_EQ(s->Cells(5, 2).Value(), Variant(55.0));

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     ProcProcessTable processes;
     Session session(ui, processes);
     window::WorkbookWindows books(ui);
-    session.workbookObserver = &books;
+    session.wireApplications(&books, nullptr);
 
     auto* main = new MainWindow(session);
     main->load();
@@ -132,8 +132,7 @@ int main(int argc, char** argv) {
         auto source = std::make_shared<Application>();
         Workbook* b = source->Workbooks().Add();
         sampleBook(b);
-        session.SpreadsheetApp = source;
-        session.SourceWorkbook = b;
+        session.setCurrent({source, b, {}, {}});
         auto* w = session.load<extract::ExtractOptionsWindow>();
         fillSheetList(w->sheetList(), QStringLiteral("请选择要提取的工作表"), {"总表", "财务部"});
         w->sheetList()->setCurrentIndex(0);
@@ -142,8 +141,7 @@ int main(int argc, char** argv) {
         for (int i : {1, 2, 6}) w->check1(i)->setChecked(true);
         save(w, "extract-options.png");
         delete w;
-        session.SourceWorkbook = nullptr;
-        session.SpreadsheetApp.reset();
+        session.setCurrent({});
         source->SetDisplayAlerts(false);
         source->Quit();
     }
