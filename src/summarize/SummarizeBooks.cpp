@@ -30,6 +30,7 @@ constexpr const char* kNothingWritten = "没有写入任何文件。";
 struct Collected {
     std::vector<VariantArray> blocks;  // each data workbook's rows, as wide as the table was then
     std::vector<RowFormats> looks;      // and their formats, taken before the workbook closed
+    std::vector<RowSource> sources;     // where each block came from, when source columns are asked for
     long long rows = 0;
     int columns = 1;
     Workbook* first = nullptr;  // the first workbook with data, open until its formats are taken
@@ -58,6 +59,9 @@ void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Appl
             VariantArray block(m.lastRow - firstRow + 1, c.columns);
             readRows(*ws, firstRow, m.lastRow, c.columns, block, 1);
             c.looks.push_back(ws->FormatsOfRows(runs::rowRange(firstRow, m.lastRow), c.columns));
+            if (s.source.count() > 0)
+                c.sources.push_back({static_cast<int>(c.rows) + 1, static_cast<int>(c.rows + block.rows()),
+                                     fs::path(path).stem().string(), ws->Name()});
             c.rows += block.rows();
             c.blocks.push_back(std::move(block));
             if (c.rows > kMaxRows)
@@ -80,6 +84,8 @@ void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Appl
 Workbook* writeResult(const SummarizeBooksSettings& s, Application& app, Collected& c) {
     const runs::TableLayout& layout = s.layout;
     const int n = static_cast<int>(c.rows);
+    if (c.columns + s.source.count() > kMaxColumns)
+        throw AutomationError(errc::kMethodFailed, "加上来源列后汇总表超过了工作表最多能容纳的 " + std::to_string(kMaxColumns) + " 列。");
     Workbook* out = app.Workbooks().Add();
     Worksheet* summary = out->Worksheets()(1);
     summary->SetName("汇总表");
@@ -99,6 +105,7 @@ Workbook* writeResult(const SummarizeBooksSettings& s, Application& app, Collect
     summary->Cells().SetVerticalAlignment(xlCenter);
     placeFooter(*c.firstSheet, *summary, layout, c.firstUsedRows, n);
     carryFirstSheetMerges(*c.firstSheet, *summary, layout, c.firstUsedRows, c.firstRows, n);
+    addSourceColumns(*summary, s.source, layout.titleRows, c.sources);
     const CellRect used = summary->UsedRange().rect();
     if (used.row2 > layout.titleRows)
         summary->Cells(layout.titleRows + 1, 1).Resize(used.row2 - layout.titleRows, used.col2).SetWrapText(true);
@@ -127,6 +134,7 @@ std::optional<std::string> checkSummarizeBooks(const SummarizeBooksRequest& requ
                (sheetsOfChosen > 0 ? "1 到 " + std::to_string(sheetsOfChosen) + " 之间的工作表号！" : std::string("从 1 起的整数！")) +
                kNothingWritten;
     out.sheetNumber = static_cast<int>(v);
+    if (auto m = sourceColumnsOf(request.addSource, true, out.source)) return *m + kNothingWritten;
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include "runs/RunProgress.h"
 #include "runs/TableLayout.h"
 #include "summarize/SummarizeRequest.h"
+#include "summarize/SummaryTable.h"
 
 namespace lorvane {
 class Application;
@@ -26,6 +27,7 @@ namespace lorvane::summarize {
 struct SummarizeBooksSettings {
     runs::TableLayout layout;  // footer rows 0 and keep off unless the footer is "是"
     int sheetNumber = 0;
+    SourceColumns source;  // 添加来源列: the workbook's and/or the sheet's name in front of each row
 };
 
 // The checks made before anything is read: the layout texts and the sheet number (empty, not a

@@ -179,6 +179,38 @@ TEST_F(SummarizeBooks, AFileThatFailsEndsTheRunNamingIt) {
     EXPECT_EQ(app->Workbooks().Count(), 0);
 }
 
+// Both source columns in front: the file name without its extension and the sheet's name on
+// every data row, bordered like the data; the footer moves right with the table.
+TEST_F(SummarizeBooks, SourceColumnsNameEachRowsWorkbookAndSheet) {
+    book("甲", 2);
+    book("乙.二", 1);
+    SummarizeBooksRequest r = request();
+    r.addSource = kSourceBoth;
+    ui.fileChoices = {(dir / "汇总").string()};
+    ui.answers = {runs::Answer::No};
+    runs::RunOutcome out = run(r, chosen(), ui, {});
+    ASSERT_TRUE(out.ok()) << out.message;
+    auto other = CreateObjectAs<Application>("Excel.Application");
+    Worksheet* s = other->Workbooks().Open(out.made[0])->Worksheets()(1);
+    std::vector<std::vector<std::string>> got;
+    for (int row = 1; row <= s->UsedRange().rect().row2; ++row) {
+        got.emplace_back();
+        for (int col = 1; col <= 3; ++col) got.back().push_back(convert::toText(s->Cells(row, col).Value()));
+    }
+    std::vector<std::vector<std::string>> expected = {{"来源工作簿", "来源工作表", "姓名"}};
+    for (const auto& p : runs::listFolder((dir / "in").string())) {
+        const std::string name = fs::path(p).stem().string();
+        for (int i = 1; i <= (name == "甲" ? 2 : 1); ++i) expected.push_back({name, "明细", name + "-" + std::to_string(i)});
+    }
+    expected.push_back({"", "", "制表：" + expected[1][0]});
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(s->Cells(2, 1).Borders().LineStyle(), xlContinuous);
+
+    r.addSource = "别的";
+    SummarizeBooksSettings settings;
+    ASSERT_TRUE(checkSummarizeBooks(r, 0, settings).has_value());
+}
+
 TEST_F(SummarizeBooks, RefusalsBeforeAnyWork) {
     book("甲", 0);
     struct Case {
