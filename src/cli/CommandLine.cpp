@@ -133,7 +133,8 @@ int finishCommand(runs::UiService& ui, const std::string& operation, const std::
         }
         app->Quit();
         for (const auto& path : result.outcome.made) std::cout << path << '\n';
-        timer.report(operation + "完成，运行总时间：");
+        if (result.outcome.note.empty()) timer.report(operation + "完成，运行总时间：");
+        else ui.inform(timer.reportText(operation + "完成，运行总时间：") + "\n\n" + result.outcome.note);
         return 0;
     } catch (const std::exception& e) {
         if (runs::stopStatus(e) == runs::RunOutcome::Status::Cancelled) {

@@ -31,10 +31,11 @@ std::optional<std::string> parse(int argc, char** argv, CompareArguments& a) {
     a.fill = std::string_view(argv[0]) == "fill";
     std::set<std::string> valueOptions = {"--sheet1",       "--title-rows1", "--key1",   "--footer-rows1", "--book2",
                                           "--sheet2",       "--title-rows2", "--key2",   "--footer-rows2", "--output"};
+    const std::set<std::string> flags = {"--loose-keys"};
     if (a.fill) valueOptions.insert({"--fill-columns", "--source-columns"});
     else valueOptions.insert("--mode");
     cli::Arguments args;
-    if (auto problem = cli::parseArguments(argc, argv, valueOptions, {}, args)) return problem;
+    if (auto problem = cli::parseArguments(argc, argv, valueOptions, flags, args)) return problem;
     TwoTableTexts& t = a.texts;
     if (args.positional.empty()) return std::string(a.fill ? "缺少要填充的工作薄文件。" : "缺少要对比的工作薄文件。");
     t.book1 = args.positional.front();
@@ -61,6 +62,7 @@ std::optional<std::string> parse(int argc, char** argv, CompareArguments& a) {
         else return "--mode 只能是 mark、not-found、found 或 both，不能是“" + echoedText(mode) + "”。";
     }
     if (!args.take("--output", a.output)) return std::string("缺少 --output（结果工作薄）。");
+    t.looseKeys = args.has("--loose-keys") ? "是" : "否";
     return std::nullopt;
 }
 
@@ -77,7 +79,9 @@ const char* compareCommandHelp() {
            "               [--book2 文件2] --sheet2 表名 --title-rows2 N --key2 列 [--footer-rows2 N]\n"
            "               --source-columns 列表 --output 结果.xlsx\n"
            "      按依据列从表格二查找并调用数据，填充到表格一的副本“表名（填充结果）”中，另存为 --output。\n"
-           "  不写 --book2 时两个表格都在文件1中；--key1/--key2 为列号（如 3）或大写列字母（如 C）；\n"
+           "  不写 --book2 时两个表格都在文件1中；--key1/--key2 为列号（如 3）或大写列字母（如 C），几列一起对比时\n"
+           "  写成列表（如 --key1 C,E --key2 B,D，两边列数相同、按顺序对应）；\n"
+           "  --loose-keys    宽松匹配关键字：去掉首尾空格（含全角空格）、全角字母数字当半角、不分大小写；\n"
            "  列表为逗号分隔的列号或列字母（如 C,E,F 或 3,5,6），填充列与调用列一一对应。\n"
            "  提示信息输出到标准错误，写出的文件路径输出到标准输出；输入文件不会被改写，被拒绝或失败时退出码不为 0。\n";
 }

@@ -5,8 +5,6 @@
 #include "automation/Application.h"
 #include "automation/Constants.h"
 #include "automation/Conversions.h"
-#include "automation/CreateObject.h"
-#include "automation/KeyedCollection.h"
 #include "automation/Range.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
@@ -41,31 +39,12 @@ int verdictColumn(const KeyTable& one, int lastColumn) {
     return 0;
 }
 
-// Whether each data row of table one has its key among table two's key texts (index 0 is the
-// first data row).
-std::vector<char> findRows(const TwoTablePlan& plan, runs::RunProgress& progress) {
-    auto keySet = CreateObjectAs<KeyedCollection>("scripting.dictionary");
-    const KeyTable& two = plan.two;
-    const long long total = two.dataRows() + plan.one.dataRows();
-    long long done = 0;
-    for (int r = two.firstDataRow(); r <= two.lastDataRow; ++r, ++done) {
-        if ((done & 4095) == 0) {
-            progress.working("读取关键字", done, total);
-            progress.checkCancel();
-        }
-        Variant key = convert::keyValue(two.sheet->Cells(r, two.keyColumn).Value());
-        if (!keySet->Exists(key)) keySet->SetItem(key, key);
-    }
-    const KeyTable& one = plan.one;
-    std::vector<char> found(static_cast<std::size_t>(one.dataRows()));
-    for (int r = one.firstDataRow(); r <= one.lastDataRow; ++r, ++done) {
-        if ((done & 4095) == 0) {
-            progress.working("读取关键字", done, total);
-            progress.checkCancel();
-        }
-        found[static_cast<std::size_t>(r - one.firstDataRow())] =
-            keySet->Exists(convert::keyValue(one.sheet->Cells(r, one.keyColumn).Value()));
-    }
+// Whether each data row of table one has its key among table two's keys (index 0 is the first
+// data row).
+std::vector<char> findRows(const TwoTablePlan& plan, runs::RunProgress& progress, long long& looseOnly) {
+    const std::vector<int> match = matchKeys(plan, progress, looseOnly);
+    std::vector<char> found(match.size());
+    for (std::size_t i = 0; i < match.size(); ++i) found[i] = match[i] != 0;
     return found;
 }
 
@@ -140,8 +119,9 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
     runs::RunProgress progress(ui);
     std::vector<char> found;
     int column = 0;
+    long long looseOnly = 0;
     try {
-        found = findRows(plan, progress);
+        found = findRows(plan, progress, looseOnly);
         if (plan.mode == CompareMode::Mark) {
             column = verdictColumn(plan.one, plan.lastColumn);
             if (column == 0)
@@ -163,8 +143,10 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
     c.found = std::count(found.begin(), found.end(), 1);
     c.notFound = static_cast<long long>(found.size()) - c.found;
     c.verdictColumn = column;
+    c.looseOnly = looseOnly;
 
     runs::RunOutcome out;
+    if (plan.looseKeys) out.note = looseKeysNote(looseOnly);
     std::vector<std::string> deleted;
     try {
         runs::QuietSwitches quiet(app);

@@ -19,6 +19,7 @@ inline constexpr const char* kNotFound = "不存在";
 struct CompareCounts {
     long long found = 0, notFound = 0;
     int verdictColumn = 0;  // the marking mode's column
+    long long looseOnly = 0;  // rows found only because keys were matched as typed
 };
 
 // The work alone on a plan: no notice, no report. Refusals (no free column for the verdicts)

@@ -119,6 +119,21 @@ TEST_F(CompareCommand, FilledValuesReachTheFormulasOfTheSavedFile) {
     EXPECT_EQ(lorvane::testing::fileBytes(listing.string()), "[18, 22.5, 40.5]\n");
 }
 
+// Several key columns and loose keys reach the run; the counts say how many rows only the loose
+// match found.
+TEST_F(CompareCommand, KeyListsAndLooseKeys) {
+    const fs::path result = dir / "结果.xlsx";
+    auto args = base("compare");
+    args.insert(args.end(), {"--key1", "A,A", "--key2", "1,1", "--loose-keys", "--output", result.string()});
+    ASSERT_EQ(command(args), 0) << err;
+    EXPECT_NE(err.find(looseKeysNote(0)), std::string::npos) << err;
+    EXPECT_NE(err.find("存在 2 行，不存在 1 行。"), std::string::npos) << err;
+    Workbook* saved = open(result);
+    EXPECT_EQ(column(saved->Worksheets()("表一"), 4, 3, 5), (Strings{"存在", "不存在", "存在"}));
+    EXPECT_NE(command({"compare", "--help"}), 1);
+    EXPECT_NE(out.find("--loose-keys"), std::string::npos);
+}
+
 TEST_F(CompareCommand, RefusalsAndMistakesExitNonZeroAndWriteNothing) {
     const std::string before1 = lorvane::testing::fileBytes(file1.string());
     const std::string before2 = lorvane::testing::fileBytes(file2.string());
@@ -139,6 +154,8 @@ TEST_F(CompareCommand, RefusalsAndMistakesExitNonZeroAndWriteNothing) {
         {with("compare", {"--mode", "all", "--output", o}), 2, "--mode"},
         {with("compare", {}), 2, "--output"},
         {with("compare", {"--key1", "XFE", "--output", o}), 1, "不是工作表中的列"},
+        {with("compare", {"--key1", "A,B", "--output", o}), 1, "两个表格的对比列要一样多"},
+        {with("fill", {"--key1", "A,C", "--fill-columns", "C", "--source-columns", "B", "--output", o}), 1, "依据列要一样多"},
         {with("compare", {"--sheet1", "无此表", "--output", o}), 1, "没有名为“无此表”的工作表"},
         {with("compare", {"--book2", (dir / "无.xlsx").string(), "--output", o}), 1, "对比没有完成"},
         {with("fill", {"--fill-columns", "C,,E", "--source-columns", "B,C,D", "--output", o}), 1, "是空的"},

@@ -117,6 +117,46 @@ TEST_F(CompareRun, VerdictsNeverOverwriteDataAndARerunReplacesItsOwn) {
     EXPECT_EQ(one->UsedRange().rect().col2, 4);
 }
 
+// Two key columns matched together (in another order on table two), exactly or loosely, under
+// title rows and above a footer: duplicate and empty keys of table two, and "1"+"23" that is
+// not "12"+"3".
+TEST_F(CompareRun, SeveralKeyColumnsExactOrLoose) {
+    const std::vector<Row> rows1 = {{"名单"}, {"姓名", "部门"}, {"张三", "销售"}, {"张三", "财务"}, {"李四", "销售"},
+                                    {" ZhangSan\u3000", "ＸＳ１"}, {Variant(), Variant()}, {"1", "23"}, {"合计"}};
+    const std::vector<Row> rows2 = {{"部门", "姓名"}, {"销售", "张三"}, {"销售", "张三"}, {"销售", "李四"},
+                                    {Variant(), Variant()}, {"xs1", "zhangsan"}, {"3", "12"}};
+    struct Case {
+        const char* loose;
+        Strings verdicts;
+        long long looseOnly;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"否", {"存在", "不存在", "存在", "不存在", "存在", "不存在"}, 0, kDone},
+        {"是", {"存在", "不存在", "存在", "存在", "存在", "不存在"}, 1, kDone + "\n\n" + looseKeysNote(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loose);
+        one->Cells().ClearContents();
+        fill(one, rows1);
+        fill(two, rows2);
+        ui = {};
+        TwoTableTexts t = texts("A,B", "2", "B，A", "1");
+        t.footer1 = "是";
+        t.footerRows1 = "1";
+        t.looseKeys = c.loose;
+        ASSERT_TRUE(run(t).ok());
+        EXPECT_EQ(ui.texts(), Strings{c.says});
+        Strings expected = c.verdicts;
+        expected.push_back("");  // the footer
+        EXPECT_EQ(column(one, 3, 3, 9), expected);
+        EXPECT_EQ(counts.looseOnly, c.looseOnly);
+    }
+    ui = {};
+    EXPECT_EQ(run(texts("A,B", "2", "A", "1")).status, runs::RunOutcome::Status::Refused);
+    EXPECT_NE(ui.texts().back().find("第一个表格的【对比列】有 2 列，第二个表格的【对比列】有 1 列"), std::string::npos);
+}
+
 TEST_F(CompareRun, TwoColumnsOfTheSameSheet) {
     fill(one, {{"旧", "新"}, {"a", "b"}, {"b", "c"}, {"c", Variant()}});
     TwoTableTexts t = texts("A", "1", "B", "1");
