@@ -28,13 +28,16 @@ const char* summarizeCommandHelp() {
            "      把工作薄中各工作表标题行以下的数据按工作表顺序汇总到一张汇总表（默认“汇总表”），结果另存为\n"
            "      --output（源文件不会被改写）。--replace：工作薄中已有这张汇总表，用新的替换它。\n"
            "  lorvane summarize-books 文件或文件夹 --sheet-number N [--title-rows N] [--footer-rows N [--keep-footer]]\n"
-           "                          [--max-columns N] [--key 列] [--add-source book|sheet|both] --output 结果.xlsx\n"
+           "                          [--max-columns N] [--key 列] [--add-source book|sheet|both]\n"
+           "                          [--by-header] --output 结果.xlsx\n"
            "      把文件夹（给出文件时为它所在的文件夹）中各工作薄第 N 个工作表的数据汇总到新工作薄的“汇总表”，\n"
            "      保存为 --output（不能在被汇总的文件夹里）。\n"
            "  --key           依据列：列号（如 3）或大写列字母（如 C），按这一列最后有内容的行确定数据的最后一行\n"
            "  --max-columns   最大列数，不填时按标题行自动查找\n"
            "  --add-source    在数据前面加来源列：book 为“来源工作簿”（文件名，不含扩展名），sheet 为“来源工作表”，\n"
            "                  both 两列都加\n"
+           "  --by-header     按标题对齐列：按标题行最后一行的文字（去掉首尾空格）对齐各工作薄的列，结果为第一个工作薄\n"
+           "                  的列再加其他工作薄新增的列，缺少的列留空，完成时列出缺少或新增列的工作薄\n"
            "  --footer-rows   表格底部的表底文字行数；--keep-footer 在汇总表下保留第一个有数据的表的表底文字\n";
 }
 
@@ -70,7 +73,7 @@ int usage(const std::string& problem) {
 int runSummarizeBooksCommand(int argc, char** argv) {
     cli::Arguments args;
     if (auto problem = cli::parseArguments(argc, argv, {"--sheet-number", "--title-rows", "--footer-rows", "--max-columns", "--key", "--output", "--add-source"},
-                                           {"--keep-footer"}, args))
+                                           {"--keep-footer", "--by-header"}, args))
         return usage(*problem);
     SummarizeBooksRequest request;
     std::string output;
@@ -81,6 +84,7 @@ int runSummarizeBooksCommand(int argc, char** argv) {
     args.take("--title-rows", request.titleRows);
     if (auto problem = takeLayout(args, request)) return usage(*problem);
     if (auto problem = takeAddSource(args, true, request.addSource)) return usage(*problem);
+    request.byHeader = args.has("--by-header") ? "是" : "否";
 
     runs::ConsoleUi ui;
     cli::FolderArgument read;

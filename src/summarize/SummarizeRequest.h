@@ -24,6 +24,7 @@ struct SummarizeSheetsRequest : runs::TableLayoutTexts {
 struct SummarizeBooksRequest : runs::TableLayoutTexts {
     std::string sheetNumber;  // 工作表号: which sheet of each workbook, counted from 1
     std::string addSource;    // 添加来源列: empty or "不添加", "来源工作簿", "来源工作表" or "来源工作簿和来源工作表"
+    std::string byHeader;     // 按标题对齐列: "是" places each column by its header text, not its position
 };
 
 }  // namespace lorvane::summarize

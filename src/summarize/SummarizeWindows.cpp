@@ -1,5 +1,6 @@
 #include "summarize/SummarizeWindows.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -305,9 +306,10 @@ SummarizeBooksWindow::SummarizeBooksWindow(Session& session)
     button("举例", QStringLiteral("查看例子"), 30, 460, 120, 40);
     button("确定", QStringLiteral("确  定"), 460, 460, 140, 40, 12);
     button("关闭", QStringLiteral("关  闭"), 640, 460, 140, 40, 12);
-    summaryMoreOptions(*this, 170, 460, 60,
-                       {QString::fromUtf8(kNoSource), QString::fromUtf8(kSourceBook), QString::fromUtf8(kSourceSheet),
-                        QString::fromUtf8(kSourceBoth)});
+    QGroupBox* more = summaryMoreOptions(*this, 170, 460, 100,
+                                         {QString::fromUtf8(kNoSource), QString::fromUtf8(kSourceBook),
+                                          QString::fromUtf8(kSourceSheet), QString::fromUtf8(kSourceBoth)});
+    check("按标题对齐列", QStringLiteral("按标题对齐列（按标题行最后一行的文字对齐各工作薄的列）"), 10, 50, 700, 28, more);
     layout_ = std::make_unique<TableLayoutInputs>(*this, session.ui, summarizeLayout(*this, true, true));
     bindExample(*this, session, kSummarizeExample);
     bindClose(*this, [this] { session_.closeOptionsWindow(this); });
@@ -324,6 +326,7 @@ SummarizeBooksRequest SummarizeBooksWindow::request() const {
     r.sheetNumber = ss(textOf(control("工作表号")));
     r.keyColumn = layout_->keyColumnText();
     r.addSource = ss(textOf(control("添加来源列")));
+    r.byHeader = control<QCheckBox>("按标题对齐列")->isChecked() ? "是" : "否";
     return r;
 }
 

@@ -35,6 +35,11 @@ void readRows(Worksheet& ws, int firstRow, int lastRow, int columns, VariantArra
         for (int c = 1; c <= columns; ++c) block(at, c) = ws.Cells(r, c).Value();
 }
 
+void readRowsInto(Worksheet& ws, int firstRow, int lastRow, const std::vector<int>& target, VariantArray& block) {
+    for (int r = firstRow, at = 1; r <= lastRow; ++r, ++at)
+        for (std::size_t j = 1; j < target.size(); ++j) block(at, target[j]) = ws.Cells(r, static_cast<int>(j)).Value();
+}
+
 void pasteFormatsFor(Worksheet& first, Worksheet& summary, const runs::TableLayout& layout, int firstUsedRows, int rows) {
     first.Cells().Copy();
     summary.GetRange("a1").PasteSpecial(xlPasteFormats);

@@ -29,6 +29,9 @@ SheetMeasure measureSourceSheet(Worksheet& ws, const runs::TableLayout& layout);
 // Reads rows firstRow..lastRow, columns 1..columns, of `ws` into `block` from its row `at`.
 void readRows(Worksheet& ws, int firstRow, int lastRow, int columns, VariantArray& block, int at);
 
+// The same, each column j of `ws` into column target[j] of `block` (by header).
+void readRowsInto(Worksheet& ws, int firstRow, int lastRow, const std::vector<int>& target, VariantArray& block);
+
 // The first data sheet's formats pasted onto the empty `summary`, with its footer formats moved
 // to just below `rows` collected rows (one block insert or delete); `firstUsedRows` is the
 // first data sheet's last used row.

@@ -1,5 +1,6 @@
 // The road of summarizing a folder from the main window: the chooser, the sheet number, the OK
 // check, the save dialog and the question to open the result, with real clicks.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "automation/Constants.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
+#include "summarize/SummarizeWindows.h"
 
 namespace lorvane::shell::testing {
 namespace {
@@ -131,6 +133,9 @@ TEST_F(SummarizeBooksWindowTest, MoreOptionsAddTheSourceColumns) {
     source->setFocus();
     for (int i = 0; i < 3; ++i) QTest::keyClick(source, Qt::Key_Down);
     EXPECT_EQ(textOf(source), QStringLiteral("来源工作簿和来源工作表"));
+    auto* byHeader = child<QCheckBox>(w, "按标题对齐列");
+    QTest::mouseClick(byHeader, Qt::LeftButton, {}, QPoint(8, byHeader->height() / 2));
+    EXPECT_EQ(static_cast<summarize::SummarizeBooksWindow*>(w)->request().byHeader, "是");
     ui.fileChoices = {(dir / "汇总").string()};
     ui.answers = {Answer::No};
     QTest::mouseClick(child<QPushButton>(w, "确定"), Qt::LeftButton);
