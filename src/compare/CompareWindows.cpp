@@ -144,6 +144,12 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
                             .arg(fill ? QStringLiteral("依据列") : QStringLiteral("对比列")),
           10, 8, 820, 26, 10, more);
     check("宽松匹配关键字", QStringLiteral("宽松匹配关键字（去掉首尾空格、全角字母数字当半角、不分大小写）"), 10, 38, 820, 28, more);
+    if (!fill) {
+        label("标记差异列标签", QStringLiteral("标记差异列"), 10, 72, 120, 28, 11, more);
+        textBox("标记差异列", 130, 72, 160, 28, more);
+        label("标记差异列说明", QStringLiteral("如 F,G：两个表格都有的行中，与表格二同名列不同的单元格涂色并列出"), 300, 72, 540, 28, 10,
+              more);
+    }
 
     // Form_Load: 选择2 hidden, book2 wide.
     control("选择2")->setVisible(false);
@@ -376,6 +382,7 @@ TwoTableTexts TwoTableWindow::request() const {
     r.fillColumns = t("填充列号");
     r.sourceColumns = t("调用列号");
     r.looseKeys = control<QCheckBox>("宽松匹配关键字")->isChecked() ? "是" : "否";
+    r.diffColumns = t("标记差异列");
     return r;
 }
 

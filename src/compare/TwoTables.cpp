@@ -151,6 +151,10 @@ std::optional<std::string> checkTexts(const TwoTableTexts& t, TwoTableKind kind)
                " 列，" + (fill ? "【调用表格】" : "第二个表格") + "的【" + field + "】有 " + std::to_string(n2) + " 列：两个表格的" +
                field + "要一样多，按顺序一一对应，请核对！";
     }
+    if (!fill && !t.diffColumns.empty()) {
+        std::vector<int> columns;
+        if (auto m = runs::parseColumnList(t.diffColumns, "【标记差异列】", columns)) return m;
+    }
     if (fill) {
         if (auto m = checkList(t.sourceColumns, "调用列号")) return m;
         if (runs::listEntries(t.fillColumns).size() > runs::listEntries(t.sourceColumns).size())
@@ -223,6 +227,34 @@ KeyTable measure(Worksheet& ws, const std::string& titleRows, const std::string&
     return t;
 }
 
+std::string titleOf(Worksheet& ws, int row, int column) {
+    return std::string(trimBlanks(convert::toText(ws.Cells(row, column).Value())));
+}
+
+// 标记差异列: each column of table one with its title, and table two's column of that title.
+std::optional<std::string> findDiffColumns(const std::string& text, TwoTablePlan& plan) {
+    const KeyTable& one = plan.one;
+    const KeyTable& two = plan.two;
+    if (one.titleRows == 0 || two.titleRows == 0)
+        return std::string("标记差异要按列标题在第二个表格中找到同名的列：两个表格都要有标题行（标题行数不能为0）！没有做任何改动。");
+    std::vector<int> columns;
+    if (auto m = runs::parseColumnList(text, "【标记差异列】", columns)) return m;
+    const int width2 = runs::lastColumnInRow(*two.sheet, two.titleRows);
+    for (int c : columns) {
+        TwoTablePlan::DiffColumn d{c, 0, titleOf(*one.sheet, one.titleRows, c)};
+        if (d.title.empty())
+            return "【标记差异列】中的第" + columnLetters(c) + "列在第一个表格的标题行（第" + std::to_string(one.titleRows) +
+                   "行）没有标题，无法在第二个表格中找到对应的列！没有做任何改动。";
+        for (int k = 1; k <= width2 && d.two == 0; ++k)
+            if (titleOf(*two.sheet, two.titleRows, k) == d.title) d.two = k;
+        if (d.two == 0)
+            return "第二个表格的标题行（第" + std::to_string(two.titleRows) + "行）中没有标题为“" + echoedText(d.title) +
+                   "”的列，无法对比第" + columnLetters(c) + "列的差异！没有做任何改动。";
+        plan.diffColumns.push_back(std::move(d));
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> planBoth(const TwoTableTexts& texts, TwoTableKind kind, Workbook* book1, Workbook* book2,
                                     TwoTablePlan& plan) {
     const bool fill = kind == TwoTableKind::Fill;
@@ -268,6 +300,10 @@ std::optional<std::string> planBoth(const TwoTableTexts& texts, TwoTableKind kin
         std::vector<std::string> results;
         if (plan.mode == CompareMode::NotFound || plan.mode == CompareMode::Both) results.push_back(kNotFoundSheet);
         if (plan.mode == CompareMode::Found || plan.mode == CompareMode::Both) results.push_back(kFoundSheet);
+        if (!texts.diffColumns.empty()) {
+            if (auto m = findDiffColumns(texts.diffColumns, plan)) return m;
+            results.push_back(kDiffSheet);
+        }
         for (const std::string& name : results)
             if (std::string read = readSheetNamed(name); !read.empty())
                 return "对比结果要放在新建的工作表“" + name + "”中，而" + read +

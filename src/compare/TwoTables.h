@@ -28,6 +28,7 @@ struct TwoTableTexts {
     std::string book2, sheet2, titleRows2, key2, footer2, footerRows2;
     std::string mode, fillColumns, sourceColumns;
     std::string looseKeys;  // 宽松匹配关键字: "是" matches keys as people type them
+    std::string diffColumns;  // 标记差异列 (compare): table one's columns whose differences are marked
 };
 
 enum class TwoTableKind { Compare, Fill };
@@ -46,6 +47,8 @@ inline constexpr const char* kModeBoth = "将“存在”和“不存在”都�
 // The result sheets of the extract modes.
 inline constexpr const char* kNotFoundSheet = "对比结果“不存在”数据";
 inline constexpr const char* kFoundSheet = "对比结果“存在”数据";
+// The list of the differences of matched rows (标记差异列).
+inline constexpr const char* kDiffSheet = "对比结果“差异”数据";
 // The fill's result sheet is table one's name followed by this.
 inline constexpr const char* kFillSuffix = "（填充结果）";
 
@@ -91,6 +94,13 @@ struct TwoTablePlan {
     std::vector<int> fillColumns, sourceColumns;  // the fill's, as many of each
     std::string resultName;                       // the fill's result sheet
     bool looseKeys = false;                       // keys matched as people type them
+    // 标记差异列: a column of table one and the column of table two with the same title (the text
+    // of each table's last title row, trimmed).
+    struct DiffColumn {
+        int one = 0, two = 0;
+        std::string title;
+    };
+    std::vector<DiffColumn> diffColumns;
 };
 
 // The texts checked, the workbooks and sheets found, both tables measured, the result sheet

@@ -215,8 +215,8 @@ TEST_F(CompareWindowTest, ExtractBothAcrossTwoWorkbooksClosesTheSecond) {
     EXPECT_EQ(b->Parent()->ActiveSheet(), found);
 }
 
-// Key lists typed into the key boxes pass their check on leaving; 宽松匹配关键字 in 更多选项,
-// ticked with a click, brings its count into the closing message.
+// Key lists typed into the key boxes pass their check on leaving; 宽松匹配关键字 and 标记差异列
+// in 更多选项, reached with a click and typing, bring their counts into the closing message.
 TEST_F(CompareWindowTest, KeyListsAndLooseKeysFromMoreOptions) {
     Form* w = open("对比数据", "对比");
     ASSERT_NE(w, nullptr);
@@ -238,10 +238,15 @@ TEST_F(CompareWindowTest, KeyListsAndLooseKeysFromMoreOptions) {
     ASSERT_TRUE(loose->isVisible());
     QTest::mouseClick(loose, Qt::LeftButton, {}, QPoint(8, loose->height() / 2));
     EXPECT_TRUE(loose->isChecked());
+    auto* diff = child<QLineEdit>(w, "标记差异列");
+    diff->setFocus();
+    QTest::keyClicks(diff, "B");
     Workbook* b = book1(w);
     ok(w);
     gone();
-    EXPECT_EQ(ui.messages.back().text, "对比完成，运行总时间：0秒！\n\n" + compare::looseKeysNote(0));
+    EXPECT_EQ(ui.messages.back().text, "对比完成，运行总时间：0秒！\n\n标记了 2 个与第二个表格不同的单元格，列在工作表“对比结果“差异”数据”中。\n" +
+                                           compare::looseKeysNote(0));
+    EXPECT_NE(b->Worksheets().Find("对比结果“差异”数据"), nullptr);
     EXPECT_EQ(convert::toText(b->Worksheets()("表一")->Cells(3, 3).Value()), "不存在");
 }
 

@@ -134,6 +134,20 @@ TEST_F(CompareCommand, KeyListsAndLooseKeys) {
     EXPECT_NE(out.find("--loose-keys"), std::string::npos);
 }
 
+// --diff-columns: 部门, empty in table one, differs from table two on both found rows.
+TEST_F(CompareCommand, DiffColumnsMarkAndListTheDifferences) {
+    const fs::path result = dir / "差异.xlsx";
+    auto args = base("compare");
+    args.insert(args.end(), {"--diff-columns", "C", "--output", result.string()});
+    ASSERT_EQ(command(args), 0) << err;
+    EXPECT_NE(err.find("标记了 2 个与第二个表格不同的单元格"), std::string::npos) << err;
+    Workbook* saved = open(result);
+    Worksheet* list = saved->Worksheets().Find("对比结果“差异”数据");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(textsOf(list, 4), (Texts{{"关键字", "列标题", "表格一的值", "表格二的值"}, {"K1", "部门", "", "销售"}, {"K3", "部门", "", "财务"}}));
+    EXPECT_EQ(saved->Worksheets()("表一")->Cells(3, 3).InteriorColor(), 0xFFC7CE);
+}
+
 TEST_F(CompareCommand, RefusalsAndMistakesExitNonZeroAndWriteNothing) {
     const std::string before1 = lorvane::testing::fileBytes(file1.string());
     const std::string before2 = lorvane::testing::fileBytes(file2.string());
