@@ -69,3 +69,19 @@ table_row() {
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$ours_s" "$ours_spread" "$ours_mb" "$peer_s" "$peer_mb" \
     "$speedup" "$memshare" "$status" >>"$BENCH_TABLE"
 }
+
+# option_row JOB BASE_S BASE_MB COMMAND...: our run with an option beside the same run without it
+# (BASE_S seconds, BASE_MB MB, in the peer columns): time, memory, and the time ratio in the speedup
+# column ("x1.25 base"); the status says so when the option more than doubles the run.
+option_row() {
+  local job=$1 base_s=$2 base_mb=$3; shift 3
+  repeated ours "$@"
+  ours_s=$(cat "$work/ours.s"); ours_spread=$(cat "$work/ours.spread"); ours_mb=$(mb "$(cat "$work/ours.kb")")
+  peer_s=$base_s; peer_mb=$base_mb; memshare="-"
+  local r; r=$(ratio2 "$ours_s" "$base_s"); speedup="x$r base"
+  status="ok"
+  [ "$(cat "$work/ours.rc")" = 0 ] || status="exit $(cat "$work/ours.rc"): $(tail -1 "$work/ours.err")"
+  awk -v r="$r" 'BEGIN { exit !(r > 2) }' && status="$status; the option more than doubles the run"
+  printf '%-40s %9s %8s %9s %8s %12s %s\n' "$job" "$ours_s" "$ours_mb" "$base_s" "$base_mb" "$speedup" "$status"
+  table_row "$job"
+}

@@ -8,7 +8,8 @@
 # DATA (default /tmp/lorvane-bench/compare) keeps the generated inputs between runs.
 # SIZES (default "20000 100000"): rows of table one. LIMIT (default 600) caps a run in seconds.
 # REPEAT (default 3) runs our command that many times: the median time and the largest peak
-# memory are reported (the peer runs once).
+# memory are reported (the peer runs once). At 100000 rows the options --loose-keys, two key
+# columns (the key column twice) and --diff-columns are timed beside the same run without them.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/bench_common.sh"
@@ -59,6 +60,17 @@ for rows in $sizes; do
     printf '%-16s %-6s %9s %8s %9s %8s %7s %7s %s\n' "${rows} rows" $job "$ours_s" "$ours_mb" \
       "$peer_s" "$peer_mb" "$speedup" "$memshare" "$status"
     table_row "compare ${job}, ${rows} rows"
+    if [ "$rows" = 100000 ] && [ $job != both ]; then
+      base_s=$ours_s base_mb=$ours_mb
+      cmd=("$cli" compare "${ours_args[@]}")
+      [ $job = fill ] && cmd=("$cli" fill "${ours_args[@]}" --fill-columns "$fillcols" --source-columns "$sourcecols")
+      option_row "$job --loose-keys, ${rows} rows" "$base_s" "$base_mb" "${cmd[@]}" --loose-keys --output "$case/opt.xlsx"
+      option_row "$job two key columns, ${rows} rows" "$base_s" "$base_mb" "${cmd[@]}" --key1 "$key1,$key1" \
+        --key2 "$key2,$key2" --output "$case/opt.xlsx"
+      # 姓名 and 岗位 are titled alike in both generated tables.
+      [ $job = mark ] && option_row "$job --diff-columns B,I, ${rows} rows" "$base_s" "$base_mb" "${cmd[@]}" \
+        --diff-columns B,I --output "$case/opt.xlsx"
+    fi
     rm -rf "$case"
   done
 done

@@ -514,6 +514,22 @@ void Range::SetShrinkToFit(bool on) const {
 bool Range::WrapText() const { return topLeftFormat(sheet_, rect_).alignment.wrapText; }
 bool Range::ShrinkToFit() const { return topLeftFormat(sheet_, rect_).alignment.shrinkToFit; }
 
+void Range::SetInteriorColor(std::uint32_t rgb) const {
+    mutateFormats(sheet_, rect_, [&](CellFormat& f) {
+        f.fill = sheet::Fill{};
+        f.fill.pattern = "solid";
+        f.fill.fg = sheet::Color{sheet::Color::Kind::Rgb, 0xFF000000u | (rgb & 0xFFFFFFu), 0.0};
+        f.fill.bg = sheet::Color{sheet::Color::Kind::Indexed, 64, 0.0};
+        f.applyFlags |= sheet::ApplyFill;
+    });
+}
+
+long long Range::InteriorColor() const {
+    const sheet::Fill& fill = topLeftFormat(sheet_, rect_).fill;
+    if (fill.pattern != "solid" || fill.fg.kind != sheet::Color::Kind::Rgb) return -1;
+    return fill.fg.value & 0xFFFFFFu;
+}
+
 void Range::SetFontBold(bool on) const {
     mutateFormats(sheet_, rect_, [&](CellFormat& f) {
         f.font.bold = on;

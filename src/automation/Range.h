@@ -81,6 +81,10 @@ public:
     bool WrapText() const;
     bool ShrinkToFit() const;
     void SetFontBold(bool on) const;
+    // A solid fill of the colour 0xRRGGBB on every cell; the top-left cell's solid colour, or -1
+    // when it has no solid fill of its own colour.
+    void SetInteriorColor(std::uint32_t rgb) const;
+    long long InteriorColor() const;
     void SetColumnWidth(double width) const;
     void SetRowHeight(double height) const;
     double ColumnWidth() const;

@@ -18,7 +18,44 @@ char32_t foldCodePoint(char32_t c) {
     return c;
 }
 
+bool isBlank(char32_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 || c == 0x2007 || c == 0x202F || c == 0x3000;
+}
+
+char32_t halfWidth(char32_t c) {
+    const bool digit = c >= 0xFF10 && c <= 0xFF19;
+    const bool letter = (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+    return digit || letter ? c - 0xFEE0 : c;
+}
+
 }  // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!isBlank(nextCodePoint(text, i))) break;
+        begin = i;
+    }
+    std::size_t end = begin;  // just after the last character that is no blank
+    for (std::size_t i = begin; i < text.size();)
+        if (!isBlank(nextCodePoint(text, i))) end = i;
+    return text.substr(begin, end - begin);
+}
+
+std::string foldTypedKey(std::string_view typed) {
+    const std::string_view key = trimBlanks(typed);
+    std::string out;
+    out.reserve(key.size());
+    for (std::size_t i = 0; i < key.size();) {
+        const std::size_t start = i;
+        const char32_t cp = nextCodePoint(key, i);
+        const char32_t folded = foldCodePoint(halfWidth(cp));
+        // Bytes that are no character are kept as they are, as in foldName.
+        if (folded == cp) out.append(key.substr(start, i - start));
+        else appendUtf8(out, folded);
+    }
+    return out;
+}
 
 std::string foldName(std::string_view name) {
     std::string out;

@@ -13,4 +13,13 @@ std::string foldName(std::string_view name);
 
 bool namesEqualIgnoringCase(std::string_view a, std::string_view b);
 
+// The text without the blanks around it: spaces, tabs, line breaks, the full-width space and
+// non-breaking spaces.
+std::string_view trimBlanks(std::string_view text);
+
+// A key as people type it, for lenient matching: blanks around it removed (the full-width space
+// and non-breaking spaces too), full-width letters and digits as their half-width forms, letter
+// case folded as for names. Equal for "Ａ１０１ " and "a101".
+std::string foldTypedKey(std::string_view key);
+
 }  // namespace lorvane

@@ -5,8 +5,6 @@
 #include "automation/Application.h"
 #include "automation/Constants.h"
 #include "automation/Conversions.h"
-#include "automation/CreateObject.h"
-#include "automation/KeyedCollection.h"
 #include "automation/Range.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
@@ -39,34 +37,6 @@ int verdictColumn(const KeyTable& one, int lastColumn) {
         if (free) return c;
     }
     return 0;
-}
-
-// Whether each data row of table one has its key among table two's key texts (index 0 is the
-// first data row).
-std::vector<char> findRows(const TwoTablePlan& plan, runs::RunProgress& progress) {
-    auto keySet = CreateObjectAs<KeyedCollection>("scripting.dictionary");
-    const KeyTable& two = plan.two;
-    const long long total = two.dataRows() + plan.one.dataRows();
-    long long done = 0;
-    for (int r = two.firstDataRow(); r <= two.lastDataRow; ++r, ++done) {
-        if ((done & 4095) == 0) {
-            progress.working("读取关键字", done, total);
-            progress.checkCancel();
-        }
-        Variant key = convert::keyValue(two.sheet->Cells(r, two.keyColumn).Value());
-        if (!keySet->Exists(key)) keySet->SetItem(key, key);
-    }
-    const KeyTable& one = plan.one;
-    std::vector<char> found(static_cast<std::size_t>(one.dataRows()));
-    for (int r = one.firstDataRow(); r <= one.lastDataRow; ++r, ++done) {
-        if ((done & 4095) == 0) {
-            progress.working("读取关键字", done, total);
-            progress.checkCancel();
-        }
-        found[static_cast<std::size_t>(r - one.firstDataRow())] =
-            keySet->Exists(convert::keyValue(one.sheet->Cells(r, one.keyColumn).Value()));
-    }
-    return found;
 }
 
 void mark(const TwoTablePlan& plan, const std::vector<char>& found, int column) {
@@ -134,14 +104,87 @@ void writeResultSheet(const TwoTablePlan& plan, const std::string& name, const s
     a1.Select();
 }
 
+// One difference of a matched row: table one's row, the diff column, both values.
+struct Difference {
+    int row = 0;
+    const TwoTablePlan::DiffColumn* column = nullptr;
+    Variant one, two;
+};
+
+// The key of table one's `row` as the list shows it: the key cells' texts, joined.
+std::string keyShown(const KeyTable& t, int row) {
+    std::string out;
+    for (int c : t.keyColumns) {
+        if (!out.empty()) out += "、";
+        out += convert::toText(t.sheet->Cells(row, c).Value());
+    }
+    return out;
+}
+
+// 标记差异列: for each matched row, table one's cells whose text differs from the same-titled
+// cell of the matched row of table two get a fill colour; the differences are listed on their
+// own sheet after the last sheet of workbook 1. Returns how many cells differ.
+long long markDifferences(const TwoTablePlan& plan, const std::vector<int>& match, std::vector<std::string>& deleted,
+                          std::vector<std::string>& made) {
+    constexpr std::uint32_t kDifferenceFill = 0xFFC7CE;  // light red, as a spreadsheet marks bad values
+    const KeyTable& one = plan.one;
+    std::vector<Difference> found;
+    for (std::size_t i = 0; i < match.size(); ++i) {
+        if (match[i] == 0) continue;
+        const int r = one.firstDataRow() + static_cast<int>(i);
+        for (const TwoTablePlan::DiffColumn& d : plan.diffColumns) {
+            Variant a = one.sheet->Cells(r, d.one).Value();
+            Variant b = plan.two.sheet->Cells(match[i], d.two).Value();
+            if (convert::toText(a) == convert::toText(b)) continue;
+            one.sheet->Cells(r, d.one).SetInteriorColor(kDifferenceFill);
+            found.push_back({r, &d, std::move(a), std::move(b)});
+        }
+    }
+    Workbook& book = *plan.book1;
+    if (Worksheet* old = book.Worksheets().Find(kDiffSheet)) {
+        deleted.push_back(old->Name());
+        old->Delete();
+    }
+    Sheets& sheets = book.Worksheets();
+    Worksheet* list = sheets.AddAfter(sheets(sheets.Count()));
+    list->SetName(kDiffSheet);
+    made.push_back(kDiffSheet);
+    VariantArray titles(1, 4);
+    titles(1, 1) = Variant("关键字");
+    titles(1, 2) = Variant("列标题");
+    titles(1, 3) = Variant("表格一的值");
+    titles(1, 4) = Variant("表格二的值");
+    list->Cells(1, 1).PasteValues(titles);
+    list->Cells(1, 1).Resize(1, 4).SetFontBold(true);
+    const int n = static_cast<int>(found.size());
+    for (int at = 0; at < n; at += kBlockRows) {
+        const int count = std::min(kBlockRows, n - at);
+        VariantArray block(count, 4);
+        for (int k = 1; k <= count; ++k) {
+            const Difference& d = found[static_cast<std::size_t>(at + k - 1)];
+            block(k, 1) = Variant(keyShown(one, d.row));
+            block(k, 2) = Variant(d.column->title);
+            block(k, 3) = d.one;
+            block(k, 4) = d.two;
+        }
+        list->Cells(2 + at, 1).PasteValues(block);
+    }
+    one.sheet->Activate();
+    return n;
+}
+
 }  // namespace
 
 runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, CompareCounts* counts, runs::UiService* ui) {
     runs::RunProgress progress(ui);
+    std::vector<int> match;
     std::vector<char> found;
     int column = 0;
+    long long looseOnly = 0;
     try {
-        found = findRows(plan, progress);
+        match = matchKeys(plan, progress, looseOnly);
+        found.resize(match.size());
+        for (std::size_t i = 0; i < match.size(); ++i) found[i] = match[i] != 0;
         if (plan.mode == CompareMode::Mark) {
             column = verdictColumn(plan.one, plan.lastColumn);
             if (column == 0)
@@ -163,8 +206,10 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
     c.found = std::count(found.begin(), found.end(), 1);
     c.notFound = static_cast<long long>(found.size()) - c.found;
     c.verdictColumn = column;
+    c.looseOnly = looseOnly;
 
     runs::RunOutcome out;
+    if (plan.looseKeys) out.note = looseKeysNote(looseOnly);
     std::vector<std::string> deleted;
     try {
         runs::QuietSwitches quiet(app);
@@ -176,6 +221,12 @@ runs::RunOutcome compareTables(const TwoTablePlan& plan, Application& app, Compa
                 (found[i] ? foundRows : notFoundRows).push_back(plan.one.firstDataRow() + static_cast<int>(i));
             if (plan.mode != CompareMode::Found) writeResultSheet(plan, kNotFoundSheet, notFoundRows, deleted, out.made);
             if (plan.mode != CompareMode::NotFound) writeResultSheet(plan, kFoundSheet, foundRows, deleted, out.made);
+        }
+        if (!plan.diffColumns.empty()) {
+            c.differences = markDifferences(plan, match, deleted, out.made);
+            const std::string said = "标记了 " + std::to_string(c.differences) + " 个与第二个表格不同的单元格，列在工作表“" +
+                                     kDiffSheet + "”中。";
+            out.note = out.note.empty() ? said : said + "\n" + out.note;
         }
     } catch (const std::exception& e) {
         out.status = runs::RunOutcome::Status::Failed;

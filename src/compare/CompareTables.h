@@ -1,7 +1,8 @@
 #pragma once
 // Compare two tables by key: every data row of table one is found ("存在") or not found
 // ("不存在") among the key texts of table two's data rows. The verdicts are marked beside
-// table one, or the rows are copied to new result sheets of workbook 1; nothing is saved.
+// table one, or the rows are copied to new result sheets of workbook 1; with 标记差异列 the cells
+// of found rows that differ from table two are marked and listed; nothing is saved.
 #include "compare/TwoTables.h"
 
 namespace lorvane {
@@ -19,6 +20,8 @@ inline constexpr const char* kNotFound = "不存在";
 struct CompareCounts {
     long long found = 0, notFound = 0;
     int verdictColumn = 0;  // the marking mode's column
+    long long looseOnly = 0;  // rows found only because keys were matched as typed
+    long long differences = 0;  // cells of 标记差异列 that differ from table two
 };
 
 // The work alone on a plan: no notice, no report. Refusals (no free column for the verdicts)

@@ -1,6 +1,8 @@
 #include "compare/CompareWindows.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "compare/FillTable.h"
 #include "shell/ChooserLayout.h"
 #include "shell/FileDialog.h"
+#include "shell/MoreOptions.h"
 #include "shell/Operations.h"
 #include "shell/RunServices.h"
 #include "shell/WindowKit.h"
@@ -136,6 +139,17 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
     button("举例", QStringLiteral("查看例子"), 20, 596, 120, 40);
     button("确定", QStringLiteral("确  定"), 580, 596, 140, 40, 12);
     button("关闭", QStringLiteral("关  闭"), 740, 596, 140, 40, 12);
+    QGroupBox* more = moreOptions(*this, 160, 596, fill ? 80 : 120);
+    label("几列对比说明", QStringLiteral("几列一起对比时，两个表格的%1都用逗号隔开，列数相同、按顺序对应，如 C,E 与 B,D。")
+                            .arg(fill ? QStringLiteral("依据列") : QStringLiteral("对比列")),
+          10, 8, 820, 26, 10, more);
+    check("宽松匹配关键字", QStringLiteral("宽松匹配关键字（去掉首尾空格、全角字母数字当半角、不分大小写）"), 10, 38, 820, 28, more);
+    if (!fill) {
+        label("标记差异列标签", QStringLiteral("标记差异列"), 10, 72, 120, 28, 11, more);
+        textBox("标记差异列", 130, 72, 160, 28, more);
+        label("标记差异列说明", QStringLiteral("如 F,G：两个表格都有的行中，与表格二同名列不同的单元格涂色并列出"), 300, 72, 540, 28, 10,
+              more);
+    }
 
     // Form_Load: 选择2 hidden, book2 wide.
     control("选择2")->setVisible(false);
@@ -153,6 +167,7 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
     c1.footerRowsLabel = "Label6";
     c1.afterTitleRows = key1;
     c1.keyColumnField = fill ? "依据列" : "对比列";
+    c1.keyColumnList = true;
     c1.footerRowsChangeAlwaysMoves = true;
     c1.afterFooterNo = [this, same] { return control(same() ? "表名2" : "选择2"); };
     c1.afterFooterRows = fill ? std::function<QWidget*()>([this] { return control("填充列号"); }) : c1.afterFooterNo;
@@ -363,6 +378,8 @@ TwoTableTexts TwoTableWindow::request() const {
     r.mode = t("显示方式");
     r.fillColumns = t("填充列号");
     r.sourceColumns = t("调用列号");
+    r.looseKeys = control<QCheckBox>("宽松匹配关键字")->isChecked() ? "是" : "否";
+    r.diffColumns = t("标记差异列");
     return r;
 }
 

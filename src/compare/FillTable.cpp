@@ -4,8 +4,6 @@
 
 #include "automation/Application.h"
 #include "automation/Conversions.h"
-#include "automation/CreateObject.h"
-#include "automation/KeyedCollection.h"
 #include "automation/Range.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
@@ -16,34 +14,6 @@
 namespace lorvane::compare {
 
 namespace {
-
-// For each data row of table one (index 0 is the first), the row of table two holding the same
-// key text first, or 0.
-std::vector<int> matchRows(const TwoTablePlan& plan, runs::RunProgress& progress) {
-    auto sourceRowMap = CreateObjectAs<KeyedCollection>("scripting.dictionary");
-    const KeyTable& two = plan.two;
-    const KeyTable& one = plan.one;
-    const long long total = two.dataRows() + one.dataRows();
-    long long done = 0;
-    for (int r = two.firstDataRow(); r <= two.lastDataRow; ++r, ++done) {
-        if ((done & 4095) == 0) {
-            progress.working("读取关键字", done, total);
-            progress.checkCancel();
-        }
-        Variant key = convert::keyValue(two.sheet->Cells(r, two.keyColumn).Value());
-        if (!sourceRowMap->Exists(key)) sourceRowMap->SetItem(key, Variant(static_cast<double>(r)));
-    }
-    std::vector<int> match(static_cast<std::size_t>(one.dataRows()));
-    for (int r = one.firstDataRow(); r <= one.lastDataRow; ++r, ++done) {
-        if ((done & 4095) == 0) {
-            progress.working("读取关键字", done, total);
-            progress.checkCancel();
-        }
-        const Variant* s = sourceRowMap->Find(convert::keyValue(one.sheet->Cells(r, one.keyColumn).Value()));
-        match[static_cast<std::size_t>(r - one.firstDataRow())] = s ? static_cast<int>(s->number()) : 0;
-    }
-    return match;
-}
 
 // Writes the matched rows of one fill column, each run of consecutive matched rows as one block;
 // unmatched rows are not written at all.
@@ -72,8 +42,9 @@ void fillColumn(const TwoTablePlan& plan, Worksheet& target, const std::vector<i
 runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCounts* counts, runs::UiService* ui) {
     runs::RunProgress progress(ui);
     std::vector<int> match;
+    long long looseOnly = 0;
     try {
-        match = matchRows(plan, progress);
+        match = matchKeys(plan, progress, looseOnly);
     } catch (const std::exception& e) {
         if (runs::stopStatus(e) == runs::RunOutcome::Status::Cancelled) {
             runs::RunOutcome out;
@@ -87,8 +58,10 @@ runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCount
     FillCounts& c = counts ? *counts : local;
     c.matched = static_cast<long long>(match.size()) - std::count(match.begin(), match.end(), 0);
     c.unmatched = static_cast<long long>(match.size()) - c.matched;
+    c.looseOnly = looseOnly;
 
     runs::RunOutcome out;
+    if (plan.looseKeys) out.note = looseKeysNote(looseOnly);
     bool deleted = false;
     try {
         runs::QuietSwitches quiet(app);

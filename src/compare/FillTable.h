@@ -15,6 +15,7 @@ namespace lorvane::compare {
 
 struct FillCounts {
     long long matched = 0, unmatched = 0;
+    long long looseOnly = 0;  // rows matched only because keys were matched as typed
 };
 
 // The work alone on a plan: no notice, no report. A failure part-way restores alerts and screen

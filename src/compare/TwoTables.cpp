@@ -10,9 +10,13 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "base/CellAddress.h"
+#include "base/NameFolding.h"
+#include "automation/CreateObject.h"
+#include "automation/KeyedCollection.h"
 #include "runs/ColumnRef.h"
 #include "runs/RunFrame.h"
 #include "runs/UiService.h"
+#include "runs/RunProgress.h"
 #include "runs/SheetScans.h"
 #include "runs/TableLayout.h"
 #include "base/Utf8.h"
@@ -79,7 +83,12 @@ std::optional<std::string> checkTable(const OneTable& t, const Words& w, const c
     const runs::ColumnWords key{w.noKey, w.badKey, w.badKey, w.badKey,
                                 "您输入的" + std::string(w.table) + "的【" + w.keyField +
                                     "】“{text}”不是工作表中的列：请输入1到16384之间的整数列号，或A到XFD之间的列字母！"};
-    if (auto m = runs::checkColumn(t.key, key, count)) return m;
+    if (isKeyList(t.key)) {
+        std::vector<int> columns;
+        if (auto m = runs::parseColumnList(t.key, std::string(w.table) + "的【" + w.keyField + "】", columns)) return m;
+    } else if (auto m = runs::checkColumn(t.key, key, count)) {
+        return m;
+    }
     if (t.footer == "是") {
         if (!convert::isNumeric(t.footerRows)) return std::string(w.footerRows);
         if (auto m = runs::countFrom(t.footerRows, std::string(w.table) + "的表底文字行数", 0, kMaxRows - 1, count, true))
@@ -87,6 +96,8 @@ std::optional<std::string> checkTable(const OneTable& t, const Words& w, const c
     }
     return std::nullopt;
 }
+
+std::size_t keyCount(const std::string& key) { return isKeyList(key) ? runs::listEntries(key).size() : 1; }
 
 std::optional<std::string> checkList(const std::string& text, const char* field) {
     std::vector<std::string> messages = columnListMessages(text, field);
@@ -97,6 +108,24 @@ std::optional<std::string> checkList(const std::string& text, const char* field)
 }
 
 }  // namespace
+
+bool isKeyList(std::string_view text) { return runs::listEntries(text).size() > 1; }
+
+Variant rowKey(const KeyTable& t, int row, bool loose) {
+    if (t.keyColumns.size() == 1) {
+        const Variant v = t.sheet->Cells(row, t.keyColumn).Value();
+        return loose ? Variant(foldTypedKey(convert::keyText(v))) : convert::keyValue(v);
+    }
+    std::string key;
+    for (int column : t.keyColumns) {
+        const std::string text = convert::keyText(t.sheet->Cells(row, column).Value());
+        const std::string part = loose ? foldTypedKey(text) : text;
+        key += std::to_string(part.size());
+        key += ':';
+        key += part;
+    }
+    return Variant(std::move(key));
+}
 
 std::vector<std::string> columnListMessages(std::string_view text, std::string_view field) {
     const std::string f(field);
@@ -118,12 +147,59 @@ std::optional<std::string> checkTexts(const TwoTableTexts& t, TwoTableKind kind)
     if (fill)
         if (auto m = checkList(t.fillColumns, "填充列号")) return m;
     if (auto m = checkTable(two, fill ? kFill2 : kCompare2, fill ? kFillPrompt2 : kComparePrompt)) return m;
+    if (const std::size_t n1 = keyCount(t.key1), n2 = keyCount(t.key2); n1 != n2) {
+        const std::string field = fill ? "依据列" : "对比列";
+        return (fill ? std::string("【填充表格】") : std::string("第一个表格")) + "的【" + field + "】有 " + std::to_string(n1) +
+               " 列，" + (fill ? "【调用表格】" : "第二个表格") + "的【" + field + "】有 " + std::to_string(n2) + " 列：两个表格的" +
+               field + "要一样多，按顺序一一对应，请核对！";
+    }
+    if (!fill && !t.diffColumns.empty()) {
+        std::vector<int> columns;
+        if (auto m = runs::parseColumnList(t.diffColumns, "【标记差异列】", columns)) return m;
+    }
     if (fill) {
         if (auto m = checkList(t.sourceColumns, "调用列号")) return m;
         if (runs::listEntries(t.fillColumns).size() > runs::listEntries(t.sourceColumns).size())
             return std::string("【填充表格】中的【填充列号】数量不能大于【调用表格】中的【调用列号】数量，请核对！");
     }
     return std::nullopt;
+}
+
+std::vector<int> matchKeys(const TwoTablePlan& plan, runs::RunProgress& progress, long long& looseOnly) {
+    auto rowOfKey = CreateObjectAs<KeyedCollection>("scripting.dictionary");
+    auto exactKeys = CreateObjectAs<KeyedCollection>("scripting.dictionary");  // loose keys only
+    const KeyTable& two = plan.two;
+    const KeyTable& one = plan.one;
+    const long long total = two.dataRows() + one.dataRows();
+    long long done = 0;
+    auto step = [&] {
+        if ((done++ & 4095) == 0) {
+            progress.working("读取关键字", done - 1, total);
+            progress.checkCancel();
+        }
+    };
+    for (int r = two.firstDataRow(); r <= two.lastDataRow; ++r) {
+        step();
+        Variant key = rowKey(two, r, plan.looseKeys);
+        if (!rowOfKey->Exists(key)) rowOfKey->SetItem(key, Variant(static_cast<double>(r)));
+        if (plan.looseKeys) {
+            Variant exact = rowKey(two, r, false);
+            if (!exactKeys->Exists(exact)) exactKeys->SetItem(exact, Variant(true));
+        }
+    }
+    looseOnly = 0;
+    std::vector<int> match(static_cast<std::size_t>(one.dataRows()));
+    for (int r = one.firstDataRow(); r <= one.lastDataRow; ++r) {
+        step();
+        const Variant* s = rowOfKey->Find(rowKey(one, r, plan.looseKeys));
+        match[static_cast<std::size_t>(r - one.firstDataRow())] = s ? static_cast<int>(s->number()) : 0;
+        if (s && plan.looseKeys && !exactKeys->Exists(rowKey(one, r, false))) ++looseOnly;
+    }
+    return match;
+}
+
+std::string looseKeysNote(long long looseOnly) {
+    return "其中 " + std::to_string(looseOnly) + " 行是宽松匹配关键字（去掉首尾空格、全角字母数字当半角、不分大小写）后才找到的。";
 }
 
 int lastRowInColumn(Worksheet& ws, int column) {
@@ -140,15 +216,45 @@ KeyTable measure(Worksheet& ws, const std::string& titleRows, const std::string&
     KeyTable t;
     t.sheet = &ws;
     t.titleRows = static_cast<int>(convert::leadingValue(titleRows));
-    t.keyColumn = runs::columnIndex(key);
+    if (isKeyList(key)) runs::parseColumnList(key, "", t.keyColumns);
+    else t.keyColumns = {runs::columnIndex(key)};
+    t.keyColumn = t.keyColumns.front();
     const int f = footer == "是" ? static_cast<int>(convert::leadingValue(footerRows)) : 0;
     t.footer = f > 0;
     t.footerRows = f;
     t.usedRows = ws.UsedRange().rect().row2;
-    t.lastKeyRow = lastRowInColumn(ws, t.keyColumn);
+    for (int column : t.keyColumns) t.lastKeyRow = std::max(t.lastKeyRow, lastRowInColumn(ws, column));
     // Key cells inside the footer rows (a total, a signature) are not data.
     t.lastDataRow = std::min(t.lastKeyRow, t.usedRows - f);
     return t;
+}
+
+std::string titleOf(Worksheet& ws, int row, int column) {
+    return std::string(trimBlanks(convert::toText(ws.Cells(row, column).Value())));
+}
+
+// 标记差异列: each column of table one with its title, and table two's column of that title.
+std::optional<std::string> findDiffColumns(const std::string& text, TwoTablePlan& plan) {
+    const KeyTable& one = plan.one;
+    const KeyTable& two = plan.two;
+    if (one.titleRows == 0 || two.titleRows == 0)
+        return std::string("标记差异要按列标题在第二个表格中找到同名的列：两个表格都要有标题行（标题行数不能为0）！没有做任何改动。");
+    std::vector<int> columns;
+    if (auto m = runs::parseColumnList(text, "【标记差异列】", columns)) return m;
+    const int width2 = runs::lastColumnInRow(*two.sheet, two.titleRows);
+    for (int c : columns) {
+        TwoTablePlan::DiffColumn d{c, 0, titleOf(*one.sheet, one.titleRows, c)};
+        if (d.title.empty())
+            return "【标记差异列】中的第" + columnLetters(c) + "列在第一个表格的标题行（第" + std::to_string(one.titleRows) +
+                   "行）没有标题，无法在第二个表格中找到对应的列！没有做任何改动。";
+        for (int k = 1; k <= width2 && d.two == 0; ++k)
+            if (titleOf(*two.sheet, two.titleRows, k) == d.title) d.two = k;
+        if (d.two == 0)
+            return "第二个表格的标题行（第" + std::to_string(two.titleRows) + "行）中没有标题为“" + echoedText(d.title) +
+                   "”的列，无法对比第" + columnLetters(c) + "列的差异！没有做任何改动。";
+        plan.diffColumns.push_back(std::move(d));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> planBoth(const TwoTableTexts& texts, TwoTableKind kind, Workbook* book1, Workbook* book2,
@@ -173,6 +279,7 @@ std::optional<std::string> planBoth(const TwoTableTexts& texts, TwoTableKind kin
         return second + "的工作薄中没有名为“" + echoedText(texts.sheet2) + "”的工作表，请重新选择工作表！没有做任何改动。";
     plan.book1 = book1;
     plan.book2 = book2 && book2 != book1 ? book2 : nullptr;
+    plan.looseKeys = texts.looseKeys == "是";
 
     plan.one = measure(*sheet1, texts.titleRows1, texts.key1, texts.footer1, texts.footerRows1);
     plan.two = measure(*sheet2, texts.titleRows2, texts.key2, texts.footer2, texts.footerRows2);
@@ -195,6 +302,10 @@ std::optional<std::string> planBoth(const TwoTableTexts& texts, TwoTableKind kin
         std::vector<std::string> results;
         if (plan.mode == CompareMode::NotFound || plan.mode == CompareMode::Both) results.push_back(kNotFoundSheet);
         if (plan.mode == CompareMode::Found || plan.mode == CompareMode::Both) results.push_back(kFoundSheet);
+        if (!texts.diffColumns.empty()) {
+            if (auto m = findDiffColumns(texts.diffColumns, plan)) return m;
+            results.push_back(kDiffSheet);
+        }
         for (const std::string& name : results)
             if (std::string read = readSheetNamed(name); !read.empty())
                 return "对比结果要放在新建的工作表“" + name + "”中，而" + read +

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/Variant.h"
 #include "runs/RunOutcome.h"
 
 namespace lorvane {
@@ -15,6 +16,7 @@ class Workbook;
 class Worksheet;
 namespace runs {
 class UiService;
+class RunProgress;
 }
 }  // namespace lorvane
 
@@ -27,6 +29,8 @@ struct TwoTableTexts {
     std::string book1, sheet1, titleRows1, key1, footer1, footerRows1;
     std::string book2, sheet2, titleRows2, key2, footer2, footerRows2;
     std::string mode, fillColumns, sourceColumns;
+    std::string looseKeys;  // 宽松匹配关键字: "是" matches keys as people type them
+    std::string diffColumns;  // 标记差异列 (compare): table one's columns whose differences are marked
 };
 
 enum class TwoTableKind { Compare, Fill };
@@ -45,6 +49,8 @@ inline constexpr const char* kModeBoth = "将“存在”和“不存在”都�
 // The result sheets of the extract modes.
 inline constexpr const char* kNotFoundSheet = "对比结果“不存在”数据";
 inline constexpr const char* kFoundSheet = "对比结果“存在”数据";
+// The list of the differences of matched rows (标记差异列).
+inline constexpr const char* kDiffSheet = "对比结果“差异”数据";
 // The fill's result sheet is table one's name followed by this.
 inline constexpr const char* kFillSuffix = "（填充结果）";
 
@@ -64,10 +70,12 @@ std::optional<std::string> checkTexts(const TwoTableTexts& texts, TwoTableKind k
 
 // One table measured on its sheet. The last data row is the last key row (searched up from the
 // sheet's last row) but never inside the footer rows counted up from the used range's last row.
+// With several key columns the last key row is the lowest row holding any of them.
 struct KeyTable {
     Worksheet* sheet = nullptr;
     int titleRows = 0;
-    int keyColumn = 0;
+    int keyColumn = 0;             // the first key column
+    std::vector<int> keyColumns;   // every key column, in the order typed
     bool footer = false;  // 表底文字 "是" with a footer row count above 0
     int footerRows = 0;   // 0 unless `footer`
     int usedRows = 0;     // last row of the used range (a sheet row)
@@ -87,6 +95,14 @@ struct TwoTablePlan {
     CompareMode mode = CompareMode::Mark;
     std::vector<int> fillColumns, sourceColumns;  // the fill's, as many of each
     std::string resultName;                       // the fill's result sheet
+    bool looseKeys = false;                       // keys matched as people type them
+    // 标记差异列: a column of table one and the column of table two with the same title (the text
+    // of each table's last title row, trimmed).
+    struct DiffColumn {
+        int one = 0, two = 0;
+        std::string title;
+    };
+    std::vector<DiffColumn> diffColumns;
 };
 
 // The texts checked, the workbooks and sheets found, both tables measured, the result sheet
@@ -95,6 +111,22 @@ struct TwoTablePlan {
 // refusal, or nothing with `plan` filled.
 std::optional<std::string> planTwoTables(const TwoTableTexts& texts, TwoTableKind kind, Workbook* book1, Workbook* book2,
                                          TwoTablePlan& plan);
+
+// Whether a key text lists several columns ("C,E", "3，5").
+bool isKeyList(std::string_view text);
+
+// The key of one data row of `t`: with one key column the cell's value as it has always been
+// matched (a number and its text alike); with several, their texts together, so that "1"+"23"
+// and "12"+"3" differ. `loose` folds each text as typed (foldTypedKey).
+Variant rowKey(const KeyTable& t, int row, bool loose);
+
+// For each data row of table one (index 0 is the first), the first data row of table two with
+// the same key, or 0. With loose keys `looseOnly` counts the rows matched only because of them.
+// `progress` shows the reading and may stop it.
+std::vector<int> matchKeys(const TwoTablePlan& plan, runs::RunProgress& progress, long long& looseOnly);
+
+// The completion note of a run with loose keys: how many rows matched only because of them.
+std::string looseKeysNote(long long looseOnly);
 
 // The last row of `column` holding something, searched up from the sheet's last row; 0 when
 // the column is empty.

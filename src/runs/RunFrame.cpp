@@ -33,6 +33,7 @@ bool RunFrame::end(RunOutcome& out, const std::function<void(RunOutcome&)>& keep
     noticeShown_ = false;
     ui_.hideRunningNotice();
     if (!out.ok()) ui_.inform(out.message);
+    else if (!doneText_.empty() && !out.note.empty()) ui_.inform(timer_.reportText(doneText_) + "\n\n" + out.note);
     else if (!doneText_.empty()) timer_.report(doneText_);
     return out.ok();
 }

@@ -12,6 +12,7 @@ struct RunOutcome {
     std::string message;             // for Refused, Failed and Cancelled: what the user is told
     std::vector<std::string> made;   // sheets added, or files written (full paths)
     std::string folder;              // a folder the run wrote into, with a trailing '/'
+    std::string note;                // for Done: what the completion text adds (counts of an option)
     bool ok() const { return status == Status::Done; }
 
     static RunOutcome refused(std::string message);

@@ -55,8 +55,14 @@ std::string TableLayoutInputs::keyColumnText() const {
 }
 
 void TableLayoutInputs::keyColumnLeft() {
-    std::string message = runs::keyColumnMessage(keyColumnText(), config_.keyColumnField);
-    if (!message.empty()) ui_.inform(message);
+    const std::string text = keyColumnText();
+    std::vector<std::string> entries = runs::listEntries(text);
+    if (!config_.keyColumnList || entries.size() < 2) entries = {text};
+    for (const std::string& entry : entries)
+        if (std::string message = runs::keyColumnMessage(entry, config_.keyColumnField); !message.empty()) {
+            ui_.inform(message);
+            return;
+        }
 }
 
 void TableLayoutInputs::maxLeft(const char* name, const std::string& message, bool refocus) {

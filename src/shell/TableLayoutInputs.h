@@ -30,6 +30,8 @@ struct LayoutConfig {
     // The key column's name in its messages, and whether it is trimmed and upper-cased first.
     std::string keyColumnField = "依据列";
     bool keyColumnTrimUpper = false;
+    // The key box takes a list of columns ("C,E"): each entry is checked on leaving it.
+    bool keyColumnList = false;
     // Messages of the maximum boxes (empty: no check) and whether the focus goes back.
     std::string maxColumnsMessage, maxRowsMessage;
     bool maxColumnsRefocus = false, maxRowsRefocus = false;

@@ -11,6 +11,7 @@
 #include "automation/Worksheet.h"
 #include "base/AutomationError.h"
 #include "base/CellAddress.h"
+#include "base/NameFolding.h"
 #include "runs/ResultRows.h"
 #include "runs/FolderListing.h"
 #include "runs/RunFrame.h"
@@ -30,6 +31,11 @@ constexpr const char* kNothingWritten = "没有写入任何文件。";
 struct Collected {
     std::vector<VariantArray> blocks;  // each data workbook's rows, as wide as the table was then
     std::vector<RowFormats> looks;      // and their formats, taken before the workbook closed
+    std::vector<RowSource> sources;     // where each block came from, when source columns are asked for
+    // Aligned by header: the result's header texts, and each data workbook's own.
+    std::vector<std::string> headers;
+    std::vector<std::pair<std::string, std::vector<std::string>>> headersOf;  // file name, its headers
+    int firstWidth = 0;  // the first data workbook's columns
     long long rows = 0;
     int columns = 1;
     Workbook* first = nullptr;  // the first workbook with data, open until its formats are taken
@@ -39,6 +45,65 @@ struct Collected {
 };
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+// For each column 1..width of `ws` (index 0 unused), the result column of the same header: the
+// k-th column of a header text goes to the k-th result column of that text, a new one to the end.
+std::vector<int> columnsByHeader(Worksheet& ws, int headerRow, int width, const std::string& file, Collected& c) {
+    std::vector<std::string> texts;
+    for (int j = 1; j <= width; ++j) texts.emplace_back(trimBlanks(convert::toText(ws.Cells(headerRow, j).Value())));
+    std::vector<int> target(static_cast<std::size_t>(width) + 1);
+    if (c.headers.empty()) {
+        c.headers = texts;
+        c.firstWidth = width;
+        for (int j = 1; j <= width; ++j) target[static_cast<std::size_t>(j)] = j;
+    } else {
+        for (int j = 1; j <= width; ++j) {
+            const std::string& h = texts[static_cast<std::size_t>(j - 1)];
+            const long long seen = std::count(texts.begin(), texts.begin() + (j - 1), h);
+            int at = 0;
+            for (long long k = 0, n = 0; k < static_cast<long long>(c.headers.size()) && at == 0; ++k)
+                if (c.headers[static_cast<std::size_t>(k)] == h && n++ == seen) at = static_cast<int>(k) + 1;
+            if (at == 0) {
+                c.headers.push_back(h);
+                at = static_cast<int>(c.headers.size());
+            }
+            target[static_cast<std::size_t>(j)] = at;
+        }
+    }
+    c.headersOf.emplace_back(file, std::move(texts));
+    return target;
+}
+
+std::string headerText(const std::string& h) { return h.empty() ? "（空标题）" : "“" + h + "”"; }
+
+// The note of a run aligned by header: per workbook, the result's columns it lacked and those it
+// brought first. Empty when every workbook had the same headers.
+std::string headerNote(const Collected& c) {
+    std::vector<std::string> lines;
+    std::vector<std::string> known = {c.headers.begin(), c.headers.begin() + c.firstWidth};
+    for (const auto& [file, own] : c.headersOf) {
+        std::string lacked, added;
+        for (const std::string& h : c.headers)
+            if (std::find(own.begin(), own.end(), h) == own.end() && lacked.find(headerText(h)) == std::string::npos)
+                lacked += (lacked.empty() ? "" : "、") + headerText(h);
+        for (const std::string& h : own)
+            if (std::find(known.begin(), known.end(), h) == known.end()) {
+                added += (added.empty() ? "" : "、") + headerText(h);
+                known.push_back(h);
+            }
+        if (lacked.empty() && added.empty()) continue;
+        std::string line = "“" + file + "”";
+        if (!lacked.empty()) line += "缺少" + lacked;
+        if (!added.empty()) line += std::string(lacked.empty() ? "" : "，") + "新增" + added;
+        lines.push_back(line + "。");
+    }
+    if (lines.empty()) return {};
+    constexpr std::size_t kMostLines = 30;
+    std::string note = "按标题对齐列：";
+    for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i) note += "\n" + lines[i];
+    if (lines.size() > kMostLines) note += "\n……等共 " + std::to_string(lines.size()) + " 个工作薄的列与第一个不同。";
+    return note;
+}
 
 // Opens, measures and reads one workbook; closes it unless it is the first with data.
 void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Application& app, Collected& c) {
@@ -53,11 +118,20 @@ void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Appl
         const SheetMeasure m = measureSourceSheet(*ws, s.layout);
         if (m.hasData(s.layout)) {
             const int firstRow = c.first ? s.layout.titleRows + 1 : 1;
-            c.columns = std::max(c.columns, m.lastColumn);
+            std::vector<int> target;
+            if (s.byHeader) target = columnsByHeader(*ws, s.layout.titleRows, m.lastColumn, fileNameOf(path), c);
+            c.columns = std::max({c.columns, m.lastColumn, static_cast<int>(c.headers.size())});
             runs::checkBlockFits(m.lastRow - firstRow + 1, c.columns);
             VariantArray block(m.lastRow - firstRow + 1, c.columns);
-            readRows(*ws, firstRow, m.lastRow, c.columns, block, 1);
-            c.looks.push_back(ws->FormatsOfRows(runs::rowRange(firstRow, m.lastRow), c.columns));
+            bool inPlace = true;
+            for (std::size_t j = 1; j < target.size(); ++j) inPlace = inPlace && target[j] == static_cast<int>(j);
+            if (inPlace) readRows(*ws, firstRow, m.lastRow, c.columns, block, 1);
+            else readRowsInto(*ws, firstRow, m.lastRow, target, block);
+            // Rows whose columns moved keep the look of the rows they land on.
+            c.looks.push_back(inPlace ? ws->FormatsOfRows(runs::rowRange(firstRow, m.lastRow), c.columns) : RowFormats());
+            if (s.source.count() > 0)
+                c.sources.push_back({static_cast<int>(c.rows) + 1, static_cast<int>(c.rows + block.rows()),
+                                     fs::path(path).stem().string(), ws->Name()});
             c.rows += block.rows();
             c.blocks.push_back(std::move(block));
             if (c.rows > kMaxRows)
@@ -77,9 +151,25 @@ void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Appl
     if (!keep) wb->Close(false);
 }
 
+// The header texts of the columns no earlier workbook had, right of the first workbook's, in
+// the look of its last header cell.
+void writeNewHeaders(Worksheet& summary, int headerRow, const Collected& c) {
+    const int added = static_cast<int>(c.headers.size()) - c.firstWidth;
+    if (added <= 0 || headerRow < 1) return;
+    summary.Cells(headerRow, c.firstWidth).Copy();
+    VariantArray texts(1, added);
+    for (int k = 1; k <= added; ++k) {
+        summary.Cells(headerRow, c.firstWidth + k).PasteSpecial(xlPasteFormats);
+        texts(1, k) = Variant(c.headers[static_cast<std::size_t>(c.firstWidth + k - 1)]);
+    }
+    summary.Cells(headerRow, c.firstWidth + 1).PasteValues(texts);
+}
+
 Workbook* writeResult(const SummarizeBooksSettings& s, Application& app, Collected& c) {
     const runs::TableLayout& layout = s.layout;
     const int n = static_cast<int>(c.rows);
+    if (c.columns + s.source.count() > kMaxColumns)
+        throw AutomationError(errc::kMethodFailed, "加上来源列后汇总表超过了工作表最多能容纳的 " + std::to_string(kMaxColumns) + " 列。");
     Workbook* out = app.Workbooks().Add();
     Worksheet* summary = out->Worksheets()(1);
     summary->SetName("汇总表");
@@ -99,6 +189,8 @@ Workbook* writeResult(const SummarizeBooksSettings& s, Application& app, Collect
     summary->Cells().SetVerticalAlignment(xlCenter);
     placeFooter(*c.firstSheet, *summary, layout, c.firstUsedRows, n);
     carryFirstSheetMerges(*c.firstSheet, *summary, layout, c.firstUsedRows, c.firstRows, n);
+    writeNewHeaders(*summary, layout.titleRows, c);
+    addSourceColumns(*summary, s.source, layout.titleRows, c.sources);
     const CellRect used = summary->UsedRange().rect();
     if (used.row2 > layout.titleRows)
         summary->Cells(layout.titleRows + 1, 1).Resize(used.row2 - layout.titleRows, used.col2).SetWrapText(true);
@@ -127,6 +219,10 @@ std::optional<std::string> checkSummarizeBooks(const SummarizeBooksRequest& requ
                (sheetsOfChosen > 0 ? "1 到 " + std::to_string(sheetsOfChosen) + " 之间的工作表号！" : std::string("从 1 起的整数！")) +
                kNothingWritten;
     out.sheetNumber = static_cast<int>(v);
+    if (auto m = sourceColumnsOf(request.addSource, true, out.source)) return *m + kNothingWritten;
+    out.byHeader = request.byHeader == "是";
+    if (out.byHeader && out.layout.titleRows == 0)
+        return std::string("按标题对齐列要用标题行的最后一行作为列标题：请输入标题行数！") + kNothingWritten;
     return std::nullopt;
 }
 
@@ -153,6 +249,7 @@ runs::RunOutcome summarizeBooks(const SummarizeBooksSettings& s, Application& ap
                 kNothingWritten);
         step = "写汇总表";
         result = writeResult(s, app, c);
+        if (s.byHeader) out.note = headerNote(c);
         c.first->Close(false);
         c.first = nullptr;
     } catch (const std::exception& e) {

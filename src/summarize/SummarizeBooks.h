@@ -12,6 +12,7 @@
 #include "runs/RunProgress.h"
 #include "runs/TableLayout.h"
 #include "summarize/SummarizeRequest.h"
+#include "summarize/SummaryTable.h"
 
 namespace lorvane {
 class Application;
@@ -26,10 +27,15 @@ namespace lorvane::summarize {
 struct SummarizeBooksSettings {
     runs::TableLayout layout;  // footer rows 0 and keep off unless the footer is "是"
     int sheetNumber = 0;
+    SourceColumns source;  // 添加来源列: the workbook's and/or the sheet's name in front of each row
+    // 按标题对齐列: columns matched by the trimmed text of the header row (the last title row); the
+    // result has the first workbook's columns, then new ones in the order first met.
+    bool byHeader = false;
 };
 
 // The checks made before anything is read: the layout texts and the sheet number (empty, not a
-// whole number, 0, or beyond `sheetsOfChosen`, the chosen workbook's sheet count, when known).
+// whole number, 0, or beyond `sheetsOfChosen`, the chosen workbook's sheet count, when known),
+// the source columns, and title rows for aligning by header.
 std::optional<std::string> checkSummarizeBooks(const SummarizeBooksRequest& request, int sheetsOfChosen,
                                                SummarizeBooksSettings& out);
 
@@ -37,7 +43,8 @@ std::optional<std::string> checkSummarizeBooks(const SummarizeBooksRequest& requ
 // first one with data stays open until its formats and footer are taken). `result` is the new
 // workbook, unsaved, in `app`. A file that cannot be read, or has fewer sheets, ends the run with
 // a message naming it, every workbook it opened closed and nothing written. `progress` names
-// each file as it is read; a stop asked for there ends the run the same way (Cancelled).
+// each file as it is read; a stop asked for there ends the run the same way (Cancelled). Aligned
+// by header, the outcome's note lists the workbooks that lacked or added columns.
 runs::RunOutcome summarizeBooks(const SummarizeBooksSettings& settings, Application& app,
                                 const std::vector<std::string>& files, Workbook*& result,
                                 runs::RunProgress* progress = nullptr);

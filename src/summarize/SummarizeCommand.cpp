@@ -9,6 +9,7 @@
 #include "automation/Constants.h"
 #include "automation/CreateObject.h"
 #include "automation/Workbook.h"
+#include "base/Utf8.h"
 #include "cli/CommandLine.h"
 #include "runs/ConsoleUi.h"
 #include "runs/FolderListing.h"
@@ -22,15 +23,21 @@ namespace fs = std::filesystem;
 const char* summarizeCommandHelp() {
     return "汇总：\n"
            "  lorvane summarize-sheets 文件 --title-rows N [--summary-sheet 名称] [--replace]\n"
-           "                           [--footer-rows N [--keep-footer]] [--max-columns N] [--key 列] --output 结果.xlsx\n"
+           "                           [--footer-rows N [--keep-footer]] [--max-columns N] [--key 列]\n"
+           "                           [--add-source sheet] --output 结果.xlsx\n"
            "      把工作薄中各工作表标题行以下的数据按工作表顺序汇总到一张汇总表（默认“汇总表”），结果另存为\n"
            "      --output（源文件不会被改写）。--replace：工作薄中已有这张汇总表，用新的替换它。\n"
            "  lorvane summarize-books 文件或文件夹 --sheet-number N [--title-rows N] [--footer-rows N [--keep-footer]]\n"
-           "                          [--max-columns N] [--key 列] --output 结果.xlsx\n"
+           "                          [--max-columns N] [--key 列] [--add-source book|sheet|both]\n"
+           "                          [--by-header] --output 结果.xlsx\n"
            "      把文件夹（给出文件时为它所在的文件夹）中各工作薄第 N 个工作表的数据汇总到新工作薄的“汇总表”，\n"
            "      保存为 --output（不能在被汇总的文件夹里）。\n"
            "  --key           依据列：列号（如 3）或大写列字母（如 C），按这一列最后有内容的行确定数据的最后一行\n"
            "  --max-columns   最大列数，不填时按标题行自动查找\n"
+           "  --add-source    在数据前面加来源列：book 为“来源工作簿”（文件名，不含扩展名），sheet 为“来源工作表”，\n"
+           "                  both 两列都加\n"
+           "  --by-header     按标题对齐列：按标题行最后一行的文字（去掉首尾空格）对齐各工作薄的列，结果为第一个工作薄\n"
+           "                  的列再加其他工作薄新增的列，缺少的列留空，完成时列出缺少或新增列的工作薄\n"
            "  --footer-rows   表格底部的表底文字行数；--keep-footer 在汇总表下保留第一个有数据的表的表底文字\n";
 }
 
@@ -47,12 +54,23 @@ std::optional<std::string> takeLayout(const cli::Arguments& args, runs::TableLay
     return std::nullopt;
 }
 
+// --add-source as the item of 添加来源列; `bookToo` when the workbook's name may be asked for.
+std::optional<std::string> takeAddSource(const cli::Arguments& args, bool bookToo, std::string& out) {
+    std::string value;
+    if (!args.take("--add-source", value)) return std::nullopt;
+    if (value == "sheet") out = kSourceSheet;
+    else if (bookToo && value == "book") out = kSourceBook;
+    else if (bookToo && value == "both") out = kSourceBoth;
+    else return "--add-source 只能是 " + std::string(bookToo ? "book、sheet 或 both" : "sheet") + "，不能是“" + echoedText(value) + "”。";
+    return std::nullopt;
+}
+
 int usage(const std::string& problem) { return cli::usage(problem, summarizeCommandHelp()); }
 
 int runSummarizeBooksCommand(int argc, char** argv) {
     cli::Arguments args;
-    if (auto problem = cli::parseArguments(argc, argv, {"--sheet-number", "--title-rows", "--footer-rows", "--max-columns", "--key", "--output"},
-                                           {"--keep-footer"}, args))
+    if (auto problem = cli::parseArguments(argc, argv, {"--sheet-number", "--title-rows", "--footer-rows", "--max-columns", "--key", "--output", "--add-source"},
+                                           {"--keep-footer", "--by-header"}, args))
         return usage(*problem);
     SummarizeBooksRequest request;
     std::string output;
@@ -62,6 +80,8 @@ int runSummarizeBooksCommand(int argc, char** argv) {
     request.titleRows = "0";
     args.take("--title-rows", request.titleRows);
     if (auto problem = takeLayout(args, request)) return usage(*problem);
+    if (auto problem = takeAddSource(args, true, request.addSource)) return usage(*problem);
+    request.byHeader = args.has("--by-header") ? "是" : "否";
 
     runs::ConsoleUi ui;
     cli::FolderArgument read;
@@ -93,7 +113,7 @@ int runSummarizeCommand(int argc, char** argv) {
     if (cli::wantsHelp(argc, argv)) return cli::showHelp(summarizeCommandHelp());
     if (std::string_view(argv[0]) == "summarize-books") return runSummarizeBooksCommand(argc, argv);
     cli::Arguments args;
-    if (auto problem = cli::parseArguments(argc, argv, {"--title-rows", "--summary-sheet", "--footer-rows", "--max-columns", "--key", "--output"},
+    if (auto problem = cli::parseArguments(argc, argv, {"--title-rows", "--summary-sheet", "--footer-rows", "--max-columns", "--key", "--output", "--add-source"},
                                            {"--replace", "--keep-footer"}, args))
         return usage(*problem);
     SummarizeSheetsRequest request;
@@ -105,6 +125,7 @@ int runSummarizeCommand(int argc, char** argv) {
     args.take("--summary-sheet", request.summaryName);
     request.exists = args.has("--replace") ? "是" : "否";
     if (auto problem = takeLayout(args, request)) return usage(*problem);
+    if (auto problem = takeAddSource(args, false, request.addSource)) return usage(*problem);
 
     const std::string& file = args.positional.front();
     runs::ConsoleUi ui;

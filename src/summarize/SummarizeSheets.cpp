@@ -48,6 +48,7 @@ std::optional<std::string> planChecked(const SummarizeSheetsRequest& request, Wo
     plan.summaryName = request.summaryName;
     plan.replace = request.exists == "是";
     if (auto m = nameProblem(request, book, plan)) return m;
+    if (auto m = sourceColumnsOf(request.addSource, false, plan.source)) return *m + kNothingChanged;
     runs::TableLayoutTexts texts = request;
     if (request.footerFlag != "是") texts.footerRows.clear(), texts.keep = "否";
     if (auto m = runs::convertLayout(texts, "依据列", plan.layout, {.keyRequired = false, .wholeCounts = true}))
@@ -75,6 +76,9 @@ std::optional<std::string> planChecked(const SummarizeSheetsRequest& request, Wo
     if (rows > kMaxRows)
         return "汇总后共有 " + std::to_string(rows) + " 行，超过了工作表最多能容纳的 " + std::to_string(kMaxRows) +
                " 行，无法汇总。" + kNothingChanged;
+    if (plan.columns + plan.source.count() > kMaxColumns)
+        return "加上来源列后汇总表有 " + std::to_string(plan.columns + plan.source.count()) + " 列，超过了工作表最多能容纳的 " +
+               std::to_string(kMaxColumns) + " 列，无法汇总。" + kNothingChanged;
     plan.rows = static_cast<int>(rows);
     return std::nullopt;
 }
@@ -91,6 +95,17 @@ VariantArray collectRows(const SummarizeSheetsPlan& plan, runs::RunProgress* pro
         at += d.lastRow - d.firstRow + 1;
     }
     return block;
+}
+
+std::vector<RowSource> rowSources(const SummarizeSheetsPlan& plan) {
+    std::vector<RowSource> out;
+    if (plan.source.count() == 0) return out;
+    for (int at = 1; const DataSheet& d : plan.sheets) {
+        const int rows = d.lastRow - d.firstRow + 1;
+        out.push_back({at, at + rows - 1, {}, d.sheet->Name()});
+        at += rows;
+    }
+    return out;
 }
 
 void writeSummary(const SummarizeSheetsPlan& plan, Application& app, Workbook& book, const VariantArray& block) {
@@ -111,6 +126,7 @@ void writeSummary(const SummarizeSheetsPlan& plan, Application& app, Workbook& b
     }
     placeFooter(*first, *summary, layout, plan.firstUsedRows, n);
     carryFirstSheetMerges(*first, *summary, layout, plan.firstUsedRows, plan.sheets.front().lastRow, n);
+    addSourceColumns(*summary, plan.source, layout.titleRows, rowSources(plan));
     // The data rows, whether or not the footer stayed below them.
     if (n > layout.titleRows) {
         Range area = summary->Cells(layout.titleRows + 1, 1).Resize(n - layout.titleRows, summary->UsedRange().rect().col2);

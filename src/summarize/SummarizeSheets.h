@@ -11,6 +11,7 @@
 #include "runs/RunProgress.h"
 #include "runs/TableLayout.h"
 #include "summarize/SummarizeRequest.h"
+#include "summarize/SummaryTable.h"
 
 namespace lorvane {
 class Application;
@@ -40,6 +41,7 @@ struct SummarizeSheetsPlan {
     int firstUsedRows = 0;  // last used row of the first data sheet
     int rows = 0;           // rows collected, the first data sheet's titles included
     int columns = 1;        // the widest table met
+    SourceColumns source;   // 添加来源列: the sheet's name in front of each row
 };
 
 // Everything that can be checked before a change: the layout texts, the summary sheet's name

@@ -1,6 +1,8 @@
 #include "summarize/SummarizeWindows.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include "automation/Worksheet.h"
 #include "shell/ChooserLayout.h"
 #include "shell/FileDialog.h"
+#include "shell/MoreOptions.h"
 #include "shell/Operations.h"
 #include "shell/RunServices.h"
 #include "shell/WindowKit.h"
@@ -61,6 +64,14 @@ LayoutConfig summarizeLayout(Form& f, bool clears, bool trimUpper) {
     return c;
 }
 
+// The collapsed 更多选项 of a summary, its button at (x, y): 添加来源列 with `items`.
+QGroupBox* summaryMoreOptions(Form& f, int x, int y, int height, const QStringList& items) {
+    QGroupBox* part = moreOptions(f, x, y, height);
+    f.label("添加来源列标签", QStringLiteral("添加来源列"), 10, 12, 200, 28, 11, part);
+    f.combo("添加来源列", items, items.front(), 220, 12, 240, 28, part);
+    return part;
+}
+
 void notes(Form& f, const std::vector<std::pair<const char*, const char*>>& lines, int x, int y, int w) {
     heading(f, "Label3", QStringLiteral("说明："), x, y, w, 28, 12);
     y += 34;
@@ -92,6 +103,7 @@ SummarizeSheetsWindow::SummarizeSheetsWindow(Session& session)
     button("举例", QStringLiteral("查看例子"), 30, 430, 120, 40);
     button("确定", QStringLiteral("确  定"), 460, 430, 140, 40, 12);
     button("关闭", QStringLiteral("关  闭"), 640, 430, 140, 40, 12);
+    summaryMoreOptions(*this, 170, 430, 60, {QString::fromUtf8(kNoSource), QString::fromUtf8(kSourceSheet)});
     layout_ = std::make_unique<TableLayoutInputs>(*this, session.ui, summarizeLayout(*this, false, false));
     bindExample(*this, session, kSummarizeExample);
     bindClose(*this, [this] { session_.closeOptionsWindow(this, true); });
@@ -109,6 +121,7 @@ SummarizeSheetsRequest SummarizeSheetsWindow::request() const {
     static_cast<runs::TableLayoutTexts&>(r) = layoutTextsOf(*this);
     r.summaryName = ss(textOf(control("汇总表名")));
     r.exists = ss(textOf(control("是否存在")));
+    r.addSource = ss(textOf(control("添加来源列")));
     return r;
 }
 
@@ -288,6 +301,10 @@ SummarizeBooksWindow::SummarizeBooksWindow(Session& session)
     button("举例", QStringLiteral("查看例子"), 30, 460, 120, 40);
     button("确定", QStringLiteral("确  定"), 460, 460, 140, 40, 12);
     button("关闭", QStringLiteral("关  闭"), 640, 460, 140, 40, 12);
+    QGroupBox* more = summaryMoreOptions(*this, 170, 460, 100,
+                                         {QString::fromUtf8(kNoSource), QString::fromUtf8(kSourceBook),
+                                          QString::fromUtf8(kSourceSheet), QString::fromUtf8(kSourceBoth)});
+    check("按标题对齐列", QStringLiteral("按标题对齐列（按标题行最后一行的文字对齐各工作薄的列）"), 10, 50, 700, 28, more);
     layout_ = std::make_unique<TableLayoutInputs>(*this, session.ui, summarizeLayout(*this, true, true));
     bindExample(*this, session, kSummarizeExample);
     bindClose(*this, [this] { session_.closeOptionsWindow(this); });
@@ -303,6 +320,8 @@ SummarizeBooksRequest SummarizeBooksWindow::request() const {
     static_cast<runs::TableLayoutTexts&>(r) = layoutTextsOf(*this);
     r.sheetNumber = ss(textOf(control("工作表号")));
     r.keyColumn = layout_->keyColumnText();
+    r.addSource = ss(textOf(control("添加来源列")));
+    r.byHeader = control<QCheckBox>("按标题对齐列")->isChecked() ? "是" : "否";
     return r;
 }
 

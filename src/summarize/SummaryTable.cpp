@@ -5,7 +5,9 @@
 #include "automation/Constants.h"
 #include "automation/Worksheet.h"
 #include "base/CellAddress.h"
+#include "base/Utf8.h"
 #include "runs/SheetScans.h"
+#include "summarize/SummarizeRequest.h"
 
 namespace lorvane::summarize {
 
@@ -33,6 +35,11 @@ void readRows(Worksheet& ws, int firstRow, int lastRow, int columns, VariantArra
         for (int c = 1; c <= columns; ++c) block(at, c) = ws.Cells(r, c).Value();
 }
 
+void readRowsInto(Worksheet& ws, int firstRow, int lastRow, const std::vector<int>& target, VariantArray& block) {
+    for (int r = firstRow, at = 1; r <= lastRow; ++r, ++at)
+        for (std::size_t j = 1; j < target.size(); ++j) block(at, target[j]) = ws.Cells(r, static_cast<int>(j)).Value();
+}
+
 void pasteFormatsFor(Worksheet& first, Worksheet& summary, const runs::TableLayout& layout, int firstUsedRows, int rows) {
     first.Cells().Copy();
     summary.GetRange("a1").PasteSpecial(xlPasteFormats);
@@ -57,6 +64,51 @@ void carryFirstSheetMerges(Worksheet& first, Worksheet& summary, const runs::Tab
     std::vector<RowsMoved> moves{{1, 1, firstRows}};
     if (layout.footerRows > 0 && layout.keep && footerStart >= 0) moves.push_back({footerStart + 1, rows + 1, layout.footerRows});
     summary.CarryMergesWithRows(first, moves);
+}
+
+std::optional<std::string> sourceColumnsOf(const std::string& text, bool bookToo, SourceColumns& out) {
+    out = SourceColumns{};
+    if (text.empty() || text == kNoSource) return std::nullopt;
+    if (text == kSourceSheet) out.sheet = true;
+    else if (bookToo && text == kSourceBook) out.book = true;
+    else if (bookToo && text == kSourceBoth) out.book = out.sheet = true;
+    else
+        return "添加来源列“" + echoedText(text) + "”不对：请选择" +
+               (bookToo ? std::string("“不添加”、“来源工作簿”、“来源工作表”或“来源工作簿和来源工作表”！")
+                        : std::string("“不添加”或“来源工作表”！"));
+    return std::nullopt;
+}
+
+void addSourceColumns(Worksheet& summary, const SourceColumns& which, int titleRows, const std::vector<RowSource>& sources) {
+    const int k = which.count();
+    if (k == 0) return;
+    summary.Cells(1, 1).Resize(1, k).EntireColumn().Insert();
+    if (titleRows > 0) {
+        summary.Cells(titleRows, k + 1).Copy();
+        for (int c = 1; c <= k; ++c) summary.Cells(titleRows, c).PasteSpecial(xlPasteFormats);
+        VariantArray titles(1, k);
+        int c = 1;
+        if (which.book) titles(1, c++) = Variant(kSourceBook);
+        if (which.sheet) titles(1, c) = Variant(kSourceSheet);
+        summary.Cells(titleRows, 1).PasteValues(titles);
+    }
+    for (const RowSource& s : sources) {
+        const int first = std::max(s.firstRow, titleRows + 1);
+        if (s.lastRow < first) continue;
+        VariantArray names(s.lastRow - first + 1, k);
+        const Variant book(s.book), sheet(s.sheet);
+        for (int r = 1; r <= names.rows(); ++r) {
+            int c = 1;
+            if (which.book) names(r, c++) = book;
+            if (which.sheet) names(r, c) = sheet;
+        }
+        summary.Cells(first, 1).PasteValues(names);
+    }
+    if (!sources.empty() && sources.back().lastRow > titleRows) {
+        Range data = summary.Cells(titleRows + 1, 1).Resize(sources.back().lastRow - titleRows, k);
+        data.SetHorizontalAlignment(xlCenter);
+        data.SetVerticalAlignment(xlCenter);
+    }
 }
 
 }  // namespace lorvane::summarize

@@ -51,5 +51,22 @@ TEST(EchoedText, LongTextsAreCutAtACharacterWithAnEllipsis) {
     EXPECT_TRUE(isValidUtf8(cut));
 }
 
+// Keys as typed: blanks of every width around them go, full-width letters and digits become
+// half-width, case folds; blanks inside, other full-width signs and bytes that are no
+// character stay.
+TEST(FoldTypedKey, BlanksWidthAndCase) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\u3000 Ａ１０１\u00a0\t", "a101"},
+        {"Zhang San", "zhang san"},
+        {"ｚｈａｎｇ\u3000ｓａｎ", "zhang\u3000san"},
+        {"张三", "张三"},
+        {"ＡＢ－１", "ab－1"},
+        {" \u3000 ", ""},
+        {"a\xff ", "a\xff"},
+    };
+    for (const auto& [typed, folded] : cases) EXPECT_EQ(foldTypedKey(typed), folded) << typed;
+    EXPECT_EQ(trimBlanks("\u202f 金额 \u2007"), "金额");
+}
+
 }  // namespace
 }  // namespace lorvane

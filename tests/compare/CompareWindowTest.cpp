@@ -1,6 +1,7 @@
 // The windows 对比 and 调用, driven by their control names with real clicks and focus moves:
 // the OK checks in their order, the list checks on leaving the column lists, the runs through
 // the windows in one workbook and across two, and the closing of workbook 2.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -212,6 +213,41 @@ TEST_F(CompareWindowTest, ExtractBothAcrossTwoWorkbooksClosesTheSecond) {
     EXPECT_EQ(convert::toText(found->Cells(2, 1).Value()), "K2");
     EXPECT_EQ(convert::toText(b->Worksheets()("对比结果“不存在”数据")->Cells(3, 1).Value()), "K3");
     EXPECT_EQ(b->Parent()->ActiveSheet(), found);
+}
+
+// Key lists typed into the key boxes pass their check on leaving; 宽松匹配关键字 and 标记差异列
+// in 更多选项, reached with a click and typing, bring their counts into the closing message.
+TEST_F(CompareWindowTest, KeyListsAndLooseKeysFromMoreOptions) {
+    Form* w = open("对比数据", "对比");
+    ASSERT_NE(w, nullptr);
+    chooseBook(w, "选择1", file1);
+    choose(w, "表名1", "表一");
+    type(w, "标题行数1", "1");
+    for (const char* box : {"对比列1", "对比列2"}) {
+        auto* key = child<QLineEdit>(w, box);
+        key->setFocus();
+        QTest::keyClicks(key, "A,A");
+        QTest::keyClick(key, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+    choose(w, "表名2", "表二");
+    type(w, "标题行数2", "1");
+    auto* loose = child<QCheckBox>(w, "宽松匹配关键字");
+    EXPECT_FALSE(loose->isVisible());
+    click(w, "更多选项");
+    ASSERT_TRUE(loose->isVisible());
+    QTest::mouseClick(loose, Qt::LeftButton, {}, QPoint(8, loose->height() / 2));
+    EXPECT_TRUE(loose->isChecked());
+    auto* diff = child<QLineEdit>(w, "标记差异列");
+    diff->setFocus();
+    QTest::keyClicks(diff, "B");
+    Workbook* b = book1(w);
+    ok(w);
+    gone();
+    EXPECT_EQ(ui.messages.back().text, "对比完成，运行总时间：0秒！\n\n标记了 2 个与第二个表格不同的单元格，列在工作表“对比结果“差异”数据”中。\n" +
+                                           compare::looseKeysNote(0));
+    EXPECT_NE(b->Worksheets().Find("对比结果“差异”数据"), nullptr);
+    EXPECT_EQ(convert::toText(b->Worksheets()("表一")->Cells(3, 3).Value()), "不存在");
 }
 
 // The same file chosen for both tables is one workbook: the run must not close it at its end.

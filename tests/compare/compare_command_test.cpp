@@ -119,6 +119,35 @@ TEST_F(CompareCommand, FilledValuesReachTheFormulasOfTheSavedFile) {
     EXPECT_EQ(lorvane::testing::fileBytes(listing.string()), "[18, 22.5, 40.5]\n");
 }
 
+// Several key columns and loose keys reach the run; the counts say how many rows only the loose
+// match found.
+TEST_F(CompareCommand, KeyListsAndLooseKeys) {
+    const fs::path result = dir / "结果.xlsx";
+    auto args = base("compare");
+    args.insert(args.end(), {"--key1", "A,A", "--key2", "1,1", "--loose-keys", "--output", result.string()});
+    ASSERT_EQ(command(args), 0) << err;
+    EXPECT_NE(err.find(looseKeysNote(0)), std::string::npos) << err;
+    EXPECT_NE(err.find("存在 2 行，不存在 1 行。"), std::string::npos) << err;
+    Workbook* saved = open(result);
+    EXPECT_EQ(column(saved->Worksheets()("表一"), 4, 3, 5), (Strings{"存在", "不存在", "存在"}));
+    EXPECT_NE(command({"compare", "--help"}), 1);
+    EXPECT_NE(out.find("--loose-keys"), std::string::npos);
+}
+
+// --diff-columns: 部门, empty in table one, differs from table two on both found rows.
+TEST_F(CompareCommand, DiffColumnsMarkAndListTheDifferences) {
+    const fs::path result = dir / "差异.xlsx";
+    auto args = base("compare");
+    args.insert(args.end(), {"--diff-columns", "C", "--output", result.string()});
+    ASSERT_EQ(command(args), 0) << err;
+    EXPECT_NE(err.find("标记了 2 个与第二个表格不同的单元格"), std::string::npos) << err;
+    Workbook* saved = open(result);
+    Worksheet* list = saved->Worksheets().Find("对比结果“差异”数据");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(textsOf(list, 4), (Texts{{"关键字", "列标题", "表格一的值", "表格二的值"}, {"K1", "部门", "", "销售"}, {"K3", "部门", "", "财务"}}));
+    EXPECT_EQ(saved->Worksheets()("表一")->Cells(3, 3).InteriorColor(), 0xFFC7CE);
+}
+
 TEST_F(CompareCommand, RefusalsAndMistakesExitNonZeroAndWriteNothing) {
     const std::string before1 = lorvane::testing::fileBytes(file1.string());
     const std::string before2 = lorvane::testing::fileBytes(file2.string());
@@ -139,6 +168,8 @@ TEST_F(CompareCommand, RefusalsAndMistakesExitNonZeroAndWriteNothing) {
         {with("compare", {"--mode", "all", "--output", o}), 2, "--mode"},
         {with("compare", {}), 2, "--output"},
         {with("compare", {"--key1", "XFE", "--output", o}), 1, "不是工作表中的列"},
+        {with("compare", {"--key1", "A,B", "--output", o}), 1, "两个表格的对比列要一样多"},
+        {with("fill", {"--key1", "A,C", "--fill-columns", "C", "--source-columns", "B", "--output", o}), 1, "依据列要一样多"},
         {with("compare", {"--sheet1", "无此表", "--output", o}), 1, "没有名为“无此表”的工作表"},
         {with("compare", {"--book2", (dir / "无.xlsx").string(), "--output", o}), 1, "对比没有完成"},
         {with("compare", {"--output", (dir / "无此文件夹" / "o.xlsx").string()}), 1, "对比没有完成"},  // the save fails

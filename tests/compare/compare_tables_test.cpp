@@ -117,6 +117,91 @@ TEST_F(CompareRun, VerdictsNeverOverwriteDataAndARerunReplacesItsOwn) {
     EXPECT_EQ(one->UsedRange().rect().col2, 4);
 }
 
+// Two key columns matched together (in another order on table two), exactly or loosely, under
+// title rows and above a footer: duplicate and empty keys of table two, and "1"+"23" that is
+// not "12"+"3".
+TEST_F(CompareRun, SeveralKeyColumnsExactOrLoose) {
+    const std::vector<Row> rows1 = {{"名单"}, {"姓名", "部门"}, {"张三", "销售"}, {"张三", "财务"}, {"李四", "销售"},
+                                    {" ZhangSan\u3000", "ＸＳ１"}, {Variant(), Variant()}, {"1", "23"}, {"合计"}};
+    const std::vector<Row> rows2 = {{"部门", "姓名"}, {"销售", "张三"}, {"销售", "张三"}, {"销售", "李四"},
+                                    {Variant(), Variant()}, {"xs1", "zhangsan"}, {"3", "12"}};
+    struct Case {
+        const char* loose;
+        Strings verdicts;
+        long long looseOnly;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"否", {"存在", "不存在", "存在", "不存在", "存在", "不存在"}, 0, kDone},
+        {"是", {"存在", "不存在", "存在", "存在", "存在", "不存在"}, 1, kDone + "\n\n" + looseKeysNote(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loose);
+        one->Cells().ClearContents();
+        fill(one, rows1);
+        fill(two, rows2);
+        ui = {};
+        TwoTableTexts t = texts("A,B", "2", "B，A", "1");
+        t.footer1 = "是";
+        t.footerRows1 = "1";
+        t.looseKeys = c.loose;
+        ASSERT_TRUE(run(t).ok());
+        EXPECT_EQ(ui.texts(), Strings{c.says});
+        Strings expected = c.verdicts;
+        expected.push_back("");  // the footer
+        EXPECT_EQ(column(one, 3, 3, 9), expected);
+        EXPECT_EQ(counts.looseOnly, c.looseOnly);
+    }
+    ui = {};
+    EXPECT_EQ(run(texts("A,B", "2", "A", "1")).status, runs::RunOutcome::Status::Refused);
+    EXPECT_NE(ui.texts().back().find("第一个表格的【对比列】有 2 列，第二个表格的【对比列】有 1 列"), std::string::npos);
+}
+
+// 标记差异列 by title: only found rows are compared, with the first row of a duplicate key and
+// the same-titled column of table two wherever it stands; a number and its text are alike; the
+// footer and unmatched rows are left alone. The differences are listed with their types.
+TEST_F(CompareRun, DifferencesOfMatchedRowsAreMarkedAndListed) {
+    fill(one, {{"名单"}, {"工号", "姓名", "电话", "部门"}, {"K1", "甲", 555, "销售"}, {"K2", "乙", 666, "财务"},
+               {"K3", "丙", 777, "后勤"}, {Variant(), "丁", 888, "人事"}, {"合计", Variant(), 2886}});
+    fill(two, {{" 部门", "工号", "电话"}, {"销售", "K1", "555"}, {"会计", "K2", 667}, {"后勤", "K2", 666}, {"人事", Variant(), 0},
+               {"无", "K9", 1}});
+    TwoTableTexts t = texts("A", "2", "B", "1");
+    t.footer1 = "是";
+    t.footerRows1 = "1";
+    t.diffColumns = "C,D";
+    ASSERT_TRUE(run(t).ok());
+    EXPECT_EQ(counts.differences, 3);
+    EXPECT_EQ(ui.texts(), Strings{kDone + "\n\n标记了 3 个与第二个表格不同的单元格，列在工作表“对比结果“差异”数据”中。"});
+    std::vector<Strings> marked;
+    for (int r = 3; r <= 7; ++r) {
+        marked.emplace_back();
+        for (int c = 3; c <= 4; ++c) marked.back().push_back(one->Cells(r, c).InteriorColor() == 0xFFC7CE ? "x" : "");
+    }
+    EXPECT_EQ(marked, (std::vector<Strings>{{"", ""}, {"x", "x"}, {"", ""}, {"x", ""}, {"", ""}}));
+    Worksheet* list = book->Worksheets().Find("对比结果“差异”数据");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(textsOf(list, 4), (Texts{{"关键字", "列标题", "表格一的值", "表格二的值"},
+                                      {"K2", "电话", "666", "667"},
+                                      {"K2", "部门", "财务", "会计"},
+                                      {"", "电话", "888", "0"}}));
+    EXPECT_TRUE(list->Cells(2, 3).Value().isNumber());
+    EXPECT_EQ(column(one, 5, 3, 7), (Strings{"存在", "存在", "不存在", "存在", ""}));
+
+    struct Refusal {
+        std::string titleRows1, diff, says;
+    };
+    const Refusal refusals[] = {{"0", "C", "两个表格都要有标题行"},
+                                {"2", "B", "没有标题为“姓名”的列"},
+                                {"2", "C,,D", "是空的"}};
+    for (const Refusal& r : refusals) {
+        ui = {};
+        TwoTableTexts bad = texts("A", r.titleRows1, "B", "1");
+        bad.diffColumns = r.diff;
+        EXPECT_EQ(run(bad).status, runs::RunOutcome::Status::Refused) << r.says;
+        EXPECT_NE(ui.texts().back().find(r.says), std::string::npos) << ui.texts().back();
+    }
+}
+
 TEST_F(CompareRun, TwoColumnsOfTheSameSheet) {
     fill(one, {{"旧", "新"}, {"a", "b"}, {"b", "c"}, {"c", Variant()}});
     TwoTableTexts t = texts("A", "1", "B", "1");

@@ -67,6 +67,18 @@ TEST_F(FillRun, FirstSourceRowWinsAndUnmatchedRowsKeepTheirCells) {
     EXPECT_TRUE(one->Cells(3, 3).Value().isEmpty());
 }
 
+// Loose keys: "a01" finds "A01" and "1002 " finds "1002", each from the first row of its key;
+// the report counts the two rows only the loose match found.
+TEST_F(FillRun, LooseKeysFindTypedVariants) {
+    TwoTableTexts t = fillTexts("C", "B");
+    t.looseKeys = "是";
+    ASSERT_TRUE(run(t).ok());
+    EXPECT_EQ(column(result(), 3, 3, 6), (Strings{"销售", "财务", "财务", "人事"}));
+    EXPECT_EQ(counts.matched, 4);
+    EXPECT_EQ(counts.looseOnly, 2);
+    EXPECT_EQ(ui.texts(), Strings{"填充完成，运行总时间：0秒！\n\n" + looseKeysNote(2)});
+}
+
 TEST_F(FillRun, NumericListsAndARerunReplacesTheResult) {
     ASSERT_TRUE(run(fillTexts("3,5", "2,4")).ok());
     EXPECT_EQ(column(result(), 5, 3, 4), (Strings{"a@x", "b@x"}));

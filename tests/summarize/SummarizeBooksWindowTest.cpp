@@ -1,5 +1,6 @@
 // The road of summarizing a folder from the main window: the chooser, the sheet number, the OK
 // check, the save dialog and the question to open the result, with real clicks.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "automation/Constants.h"
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
+#include "summarize/SummarizeWindows.h"
 
 namespace lorvane::shell::testing {
 namespace {
@@ -112,6 +114,39 @@ TEST_F(SummarizeBooksWindowTest, TheRoadToTheSavedSummary) {
     auto other = CreateObjectAs<Application>("Excel.Application");
     Worksheet* s = other->Workbooks().Open((dir / "汇总.xlsx").string())->Worksheets()(1);
     EXPECT_EQ(s->UsedRange().rect().row2, 3);
+}
+
+// 更多选项 opens below the window; 添加来源列 chosen with the keyboard reaches the result.
+TEST_F(SummarizeBooksWindowTest, MoreOptionsAddTheSourceColumns) {
+    Form* w = open();
+    ASSERT_NE(w, nullptr);
+    auto* numbers = child<QComboBox>(w, "工作表号");
+    numbers->setCurrentIndex(1);
+    w->fireClick(numbers);
+    child<QLineEdit>(w, "标题行数")->setText("1");
+    auto* source = child<QComboBox>(w, "添加来源列");
+    EXPECT_FALSE(source->isVisible());
+    const int closed = w->height();
+    QTest::mouseClick(child<QPushButton>(w, "更多选项"), Qt::LeftButton);
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_GT(w->height(), closed);
+    source->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(source, Qt::Key_Down);
+    EXPECT_EQ(textOf(source), QStringLiteral("来源工作簿和来源工作表"));
+    auto* byHeader = child<QCheckBox>(w, "按标题对齐列");
+    QTest::mouseClick(byHeader, Qt::LeftButton, {}, QPoint(8, byHeader->height() / 2));
+    EXPECT_EQ(static_cast<summarize::SummarizeBooksWindow*>(w)->request().byHeader, "是");
+    ui.fileChoices = {(dir / "汇总").string()};
+    ui.answers = {Answer::No};
+    QTest::mouseClick(child<QPushButton>(w, "确定"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto other = CreateObjectAs<Application>("Excel.Application");
+    Worksheet* s = other->Workbooks().Open((dir / "汇总.xlsx").string())->Worksheets()(1);
+    EXPECT_EQ(s->Cells(1, 1).Value(), Variant("来源工作簿"));
+    EXPECT_EQ(s->Cells(1, 2).Value(), Variant("来源工作表"));
+    EXPECT_EQ(s->Cells(2, 2).Value(), Variant("明细"));
+    ASSERT_TRUE(s->Cells(2, 1).Value().isText());
+    EXPECT_EQ(s->Cells(2, 3).Value(), Variant(s->Cells(2, 1).Value().text() + "1"));
 }
 
 }  // namespace

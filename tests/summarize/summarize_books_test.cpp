@@ -179,6 +179,79 @@ TEST_F(SummarizeBooks, AFileThatFailsEndsTheRunNamingIt) {
     EXPECT_EQ(app->Workbooks().Count(), 0);
 }
 
+// Both source columns in front: the file name without its extension and the sheet's name on
+// every data row, bordered like the data; the footer moves right with the table.
+TEST_F(SummarizeBooks, SourceColumnsNameEachRowsWorkbookAndSheet) {
+    book("甲", 2);
+    book("乙.二", 1);
+    SummarizeBooksRequest r = request();
+    r.addSource = kSourceBoth;
+    ui.fileChoices = {(dir / "汇总").string()};
+    ui.answers = {runs::Answer::No};
+    runs::RunOutcome out = run(r, chosen(), ui, {});
+    ASSERT_TRUE(out.ok()) << out.message;
+    auto other = CreateObjectAs<Application>("Excel.Application");
+    Worksheet* s = other->Workbooks().Open(out.made[0])->Worksheets()(1);
+    std::vector<std::vector<std::string>> got;
+    for (int row = 1; row <= s->UsedRange().rect().row2; ++row) {
+        got.emplace_back();
+        for (int col = 1; col <= 3; ++col) got.back().push_back(convert::toText(s->Cells(row, col).Value()));
+    }
+    std::vector<std::vector<std::string>> expected = {{"来源工作簿", "来源工作表", "姓名"}};
+    for (const auto& p : runs::listFolder((dir / "in").string())) {
+        const std::string name = fs::path(p).stem().string();
+        for (int i = 1; i <= (name == "甲" ? 2 : 1); ++i) expected.push_back({name, "明细", name + "-" + std::to_string(i)});
+    }
+    expected.push_back({"", "", "制表：" + expected[1][0]});
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(s->Cells(2, 1).Borders().LineStyle(), xlContinuous);
+
+    r.addSource = "别的";
+    SummarizeBooksSettings settings;
+    ASSERT_TRUE(checkSummarizeBooks(r, 0, settings).has_value());
+}
+
+// Columns by header: a reordered table with padded header texts and a new column, a narrower
+// one; the result has the first workbook's columns then the new one, the footer of the first,
+// and the closing message names what each workbook lacked or added.
+TEST_F(SummarizeBooks, ColumnsAlignedByHeaderText) {
+    auto write = [&](const std::string& name, const std::vector<std::vector<Variant>>& rows) {
+        auto a = CreateObjectAs<Application>("Excel.Application");
+        Workbook* b = a->Workbooks().Add();
+        Worksheet* ws = b->Worksheets().AddAfter(b->Worksheets()(1));
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t col = 0; col < rows[r].size(); ++col)
+                if (!rows[r][col].isEmpty()) ws->Cells(int(r) + 1, int(col) + 1).SetValue(rows[r][col]);
+        b->SaveAs((dir / "in" / (name + ".xlsx")).string(), xlOpenXMLWorkbook);
+        b->Close(false);
+    };
+    write("1甲", {{"姓名", "金额"}, {"甲1", 1.0}, {"制表：甲"}});
+    write("2乙", {{"\u3000金额 ", "姓名", "电话"}, {2.0, "乙1", "555"}, {"制表：乙"}});
+    write("3丙", {{"姓名"}, {"丙1"}, {"制表：丙"}});
+    SummarizeBooksRequest r = request();
+    r.byHeader = "是";
+    ui.fileChoices = {(dir / "汇总").string()};
+    ui.answers = {runs::Answer::No};
+    runs::RunOutcome out = run(r, (dir / "in" / "1甲.xlsx").string(), ui, {});
+    ASSERT_TRUE(out.ok()) << out.message;
+    EXPECT_EQ(ui.texts().front(), "汇总完成，运行总时间：0秒！\n\n按标题对齐列：\n“1甲.xlsx”缺少“电话”。\n“2乙.xlsx”新增“电话”。\n"
+                                  "“3丙.xlsx”缺少“金额”、“电话”。");
+    auto other = CreateObjectAs<Application>("Excel.Application");
+    Worksheet* s = other->Workbooks().Open(out.made[0])->Worksheets()(1);
+    std::vector<std::vector<std::string>> got;
+    for (int row = 1; row <= s->UsedRange().rect().row2; ++row) {
+        got.emplace_back();
+        for (int col = 1; col <= 3; ++col) got.back().push_back(convert::toText(s->Cells(row, col).Value()));
+    }
+    EXPECT_EQ(got, (std::vector<std::vector<std::string>>{
+                       {"姓名", "金额", "电话"}, {"甲1", "1", ""}, {"乙1", "2", "555"}, {"丙1", "", ""}, {"制表：甲", "", ""}}));
+    EXPECT_TRUE(s->Cells(3, 2).Value().isNumber());
+
+    r.titleRows = "0";
+    SummarizeBooksSettings settings;
+    ASSERT_TRUE(checkSummarizeBooks(r, 0, settings).has_value());
+}
+
 TEST_F(SummarizeBooks, RefusalsBeforeAnyWork) {
     book("甲", 0);
     struct Case {

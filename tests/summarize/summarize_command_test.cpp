@@ -73,6 +73,16 @@ TEST_F(SummarizeCommand, WritesTheSummaryElsewhereAndLeavesTheSourceAlone) {
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->Cells(5, 1).Value(), Variant("乙3"));
     EXPECT_EQ(summary->Cells(6, 1).Value(), Variant("制表：甲"));
+
+    ASSERT_EQ(command({"summarize-sheets", source.string(), "--title-rows", "1", "--add-source", "sheet", "--output",
+                       (dir / "来源.xlsx").string()}),
+              0)
+        << err;
+    summary = app->Workbooks().Open((dir / "来源.xlsx").string())->Worksheets().Find("汇总表");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->Cells(1, 1).Value(), Variant("来源工作表"));
+    EXPECT_EQ(summary->Cells(5, 1).Value(), Variant("乙"));
+    EXPECT_EQ(summary->Cells(5, 2).Value(), Variant("乙2"));  // no footer rows given: 制表 is a row of 甲
 }
 
 TEST_F(SummarizeCommand, RefusalsAndMistakesExitNonZero) {
@@ -92,6 +102,7 @@ TEST_F(SummarizeCommand, RefusalsAndMistakesExitNonZero) {
         {{"summarize-sheets", file, "--title-rows", "1", "--replace", "--output", output}, 1, "没有名为“汇总表”"},
         {{"summarize-sheets", file, "--title-rows", "1", "--key", "XFE", "--output", output}, 1, "不是工作表中的列"},
         {{"summarize-sheets", file, "--title-rows", "0", "--output", output}, 1, "没有找到有数据的工作表"},
+        {{"summarize-sheets", file, "--title-rows", "1", "--add-source", "book", "--output", output}, 2, "--add-source 只能是 sheet"},
         {{"summarize-sheets", (dir / "无.xlsx").string(), "--title-rows", "1", "--output", output}, 1, "找不到"},
     };
     for (const Case& c : cases) {
@@ -126,6 +137,10 @@ TEST_F(SummarizeCommand, SummarizeBooksReadsTheFolderOfTheFileGiven) {
     EXPECT_EQ(command({"summarize-books", dir.string(), "--sheet-number", "0", "--output", result.string()}), 1);
     EXPECT_NE(err.find("工作表号"), std::string::npos) << err;
     EXPECT_EQ(command({"summarize-books", dir.string(), "--output", result.string()}), 2);
+    EXPECT_EQ(command({"summarize-books", dir.string(), "--sheet-number", "2", "--add-source", "all", "--output",
+                       result.string()}),
+              2);
+    EXPECT_NE(err.find("book、sheet 或 both"), std::string::npos) << err;
 
     // A folder that does not exist is refused, never taken for the folder above it.
     const std::string written = bytes(result);

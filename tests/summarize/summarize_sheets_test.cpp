@@ -198,6 +198,45 @@ TEST_F(SummarizeSheets, FooterKeptOrDropped) {
     }
 }
 
+// The sheet's name in front of each data row, over title and footer rows and without titles:
+// the header cell "来源工作表" keeps the header's look, the titles and footer move right.
+TEST_F(SummarizeSheets, SourceSheetColumnInFrontOfTheData) {
+    struct Case {
+        const char* titleRows;
+        bool footer;
+        Texts expected;
+    };
+    const Case cases[] = {
+        {"2", true, {{"", "费用表", ""}, {"来源工作表", "部门", "金额"}, {"一部", "一部-1", "1"}, {"一部", "一部-2", "2"},
+                     {"二部", "二部-1", "1"}, {"", "合计", ""}}},
+        {"0", false, {{"一部", "一部-1", "1"}, {"一部", "一部-2", "2"}, {"二部", "二部-1", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.titleRows);
+        book = app->Workbooks().Add();
+        ui.messages.clear();
+        std::vector<Row> a = table("一部", 2), b = table("二部", 1);
+        if (c.footer) a.push_back({"合计"}), b.push_back({"合计"});
+        if (std::string(c.titleRows) == "0") a.erase(a.begin(), a.begin() + 2), b.erase(b.begin(), b.begin() + 2);
+        sheet("一部", a)->Cells(2, 1).SetHorizontalAlignment(xlRight);
+        sheet("二部", b);
+        SummarizeSheetsRequest r = request(c.titleRows);
+        r.addSource = kSourceSheet;
+        r.maxColumns = "2";
+        if (c.footer) r.footerFlag = "是", r.footerRows = "1", r.keep = "是";
+        ASSERT_TRUE(run(r).ok()) << ui.texts().back();
+        Worksheet* s = book->Worksheets()("汇总表");
+        EXPECT_EQ(texts(s, 3), c.expected);
+        if (c.footer) EXPECT_EQ(s->Cells(2, 1).HorizontalAlignment(), xlRight);
+    }
+    book = app->Workbooks().Add();
+    sheet("一部", table("一部", 1));
+    ui.messages.clear();
+    SummarizeSheetsRequest r = request();
+    r.addSource = kSourceBook;  // one workbook: its name says nothing
+    expectRefused(run(r), names(), "添加来源列“来源工作簿”不对");
+}
+
 // The first sheet's department merged down two rows stays over those two rows; the rows
 // inserted below it and the next sheet's people, with their own departments, stay unmerged.
 TEST_F(SummarizeSheets, MergedAreasStayOverTheRowsTheyCameWith) {
