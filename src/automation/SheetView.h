@@ -4,12 +4,11 @@
 // through it and never through the engine's storage. A view is cheap to make and holds no
 // more than the sheet does: made over a sheet that is gone, it shows an empty sheet.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/CellAddress.h"
-#include "spreadsheet/Style.h"
-#include "spreadsheet/Theme.h"
 
 namespace lorvane {
 
@@ -33,6 +32,38 @@ struct ShownCell {
     std::string_view formula;
 };
 
+// A colour as shown, 0xRRGGBB (theme, palette and tint resolved); none for automatic.
+using ShownColor = std::optional<std::uint32_t>;
+
+// One edge of a cell's border.
+struct ShownEdge {
+    enum class Line : std::uint8_t {
+        None, Thin, Medium, Thick, Double, Hair, Dotted, Dashed, MediumDashed,
+        DashDot, MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot
+    } line = Line::None;
+    ShownColor color;
+};
+
+// A cell format as it shows. Its texts point into the workbook (valid while it is unchanged).
+struct ShownFormat {
+    enum class Horizontal : std::uint8_t { General, Left, Center, Right, Fill, Justify, CenterAcross, Distributed };
+    enum class Vertical : std::uint8_t { Bottom, Center, Top, Justify, Distributed };
+    std::string_view numberFormat = "General";
+    std::string_view fontName;
+    double fontSize = 11.0;  // points
+    bool bold = false, italic = false, strike = false, underline = false;
+    ShownColor fontColor;
+    ShownColor fillColor;    // none: no fill
+    Horizontal horizontal = Horizontal::General;
+    Vertical vertical = Vertical::Bottom;
+    ShownEdge left, right, top, bottom;
+};
+
+// The RGB of a palette index (64 and 65: the system's text and background); none past its end.
+ShownColor paletteColor(std::uint32_t index);
+// `rgb` lightened (tint > 0) or darkened (tint < 0) in HSL, as spreadsheets apply tints.
+std::uint32_t tinted(std::uint32_t rgb, double tint);
+
 class SheetView {
 public:
     explicit SheetView(const Worksheet* sheet);
@@ -40,9 +71,8 @@ public:
     bool shown() const { return sheet_ != nullptr; }
 
     ShownCell cell(int row, int col) const;
-    // The format of a style index, the workbook's theme colours and date system.
-    const sheet::CellFormat& format(std::uint32_t style) const;
-    const sheet::ThemeColors& theme() const;
+    // The format of a style index as it shows; the default format when there is no sheet.
+    ShownFormat format(std::uint32_t style) const;
     bool date1904() const;
 
     // The rectangle of the cells holding a value or a format of their own; false when none.

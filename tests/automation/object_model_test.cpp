@@ -12,6 +12,7 @@
 #include "automation/Constants.h"
 #include "automation/CreateObject.h"
 #include "automation/KeyedCollection.h"
+#include "automation/SheetView.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/LegacyXls.h"
 #include "support/MergeChecks.h"
@@ -589,4 +590,44 @@ TEST_F(ObjectModel, EngineFailuresComeOutAsAutomationErrors) {
             EXPECT_NE(e.description().find(named), std::string::npos) << what << ": " << e.description();
         }
     }
+}
+
+// The window shows colours resolved here: theme slots and palette entries to RGB, tints in HSL
+// as the grid's toolkit computes them, fills by their pattern, automatic as no colour.
+TEST_F(ObjectModel, ShownFormatResolvesColours) {
+    const struct { std::uint32_t rgb; double tint; std::uint32_t shown; } tints[] = {
+        {0x4472C4, 0.39997558519241921, 0x8FAADC}, {0x4472C4, -0.249977111117893, 0x2F5597},
+        {0xFFFFFF, -0.499984740745262, 0x808080},  {0x000000, 0.5, 0x808080},
+        {0xED7D31, 0.79998168889431442, 0xFBE5D6}, {0x44546A, -0.1, 0x3D4C5F},
+        {0x123456, 0.0, 0x123456},
+    };
+    for (const auto& t : tints) EXPECT_EQ(tinted(t.rgb, t.tint), t.shown) << std::hex << t.rgb << " " << t.tint;
+    EXPECT_EQ(paletteColor(10), 0xFF0000u);
+    EXPECT_EQ(paletteColor(64), 0x000000u);
+    EXPECT_EQ(paletteColor(66), std::nullopt);
+
+    using Kind = sheet::Color::Kind;
+    sheet::CellFormat f;
+    f.numberFormat = "0.00%";
+    f.font.color = {Kind::Theme, 4, 0.39997558519241921};  // accent1
+    f.fill = {"gray125", {Kind::Indexed, 10, 0}, {Kind::Auto, 0, 0}, {}};
+    f.border.top = {"mediumDashed", {Kind::Rgb, 0xFF00FF00, 0}};
+    f.border.left = {"slantDashDot", {}};
+    f.alignment.horizontal = "centerContinuous";
+    f.alignment.vertical = "top";
+    const ShownFormat shown = SheetView(ws).format(book->data().styles.intern(f));
+    EXPECT_EQ(shown.numberFormat, "0.00%");
+    EXPECT_EQ(shown.fontColor, 0x8FAADCu);
+    EXPECT_EQ(shown.fillColor, 0xFF0000u);  // an automatic background: the pattern's colour
+    EXPECT_EQ(shown.top.line, ShownEdge::Line::MediumDashed);
+    EXPECT_EQ(shown.top.color, 0x00FF00u);
+    EXPECT_EQ(shown.left.line, ShownEdge::Line::SlantDashDot);
+    EXPECT_EQ(shown.left.color, std::nullopt);
+    EXPECT_EQ(shown.bottom.line, ShownEdge::Line::None);
+    EXPECT_EQ(shown.horizontal, ShownFormat::Horizontal::CenterAcross);
+    EXPECT_EQ(shown.vertical, ShownFormat::Vertical::Top);
+    f.fill.pattern = "solid";
+    f.fill.fg = {Kind::Auto, 0, 0};
+    EXPECT_EQ(SheetView(ws).format(book->data().styles.intern(f)).fillColor, std::nullopt);
+    EXPECT_EQ(SheetView(nullptr).format(0).fillColor, std::nullopt);
 }

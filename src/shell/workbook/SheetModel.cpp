@@ -95,45 +95,11 @@ void SheetModel::cellsChanged(const CellRect& area) {
 int SheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 int SheetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
 
-namespace {
-
-// The legacy palette of indexed colours; 64 and 65 are the system's text and background.
-const QRgb kIndexed[] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF, 0xFF0000,
-    0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080,
-    0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080,
-    0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99,
-    0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699,
-    0x969696, 0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333, 0x000000, 0xFFFFFF};
-
-QColor applyTint(QColor c, double tint) {
-    if (tint == 0.0) return c;
-    float h, s, l, a;
-    c.getHslF(&h, &s, &l, &a);
-    l = tint < 0 ? l * (1.0 + tint) : l * (1.0 - tint) + tint;
-    return QColor::fromHslF(h, s, std::clamp(l, 0.0f, 1.0f), a);
-}
-
-}  // namespace
-
-QColor toQColor(const sheet::Color& c, const sheet::ThemeColors& theme) {
-    switch (c.kind) {
-    case sheet::Color::Kind::Rgb: return applyTint(QColor::fromRgb(c.value & 0xFFFFFF), c.tint);
-    case sheet::Color::Kind::Theme: {
-        std::uint32_t rgb = 0;
-        if (theme.rgbOf(c.value, rgb)) return applyTint(QColor::fromRgb(rgb), c.tint);
-        return {};
-    }
-    case sheet::Color::Kind::Indexed:
-        if (c.value < std::size(kIndexed)) return applyTint(QColor::fromRgb(kIndexed[c.value]), c.tint);
-        return {};
-    default: return {};
-    }
-}
+QColor toQColor(const ShownColor& c) { return c ? QColor::fromRgb(*c) : QColor(); }
 
 // The engine's formatter, the one TEXT() uses too. Date serials are those of the 1900 system
 // whatever the workbook's date system (reading converted them), so no offset is added here.
-QString formatNumber(double value, const std::string& code, bool /*date1904*/) {
+QString formatNumber(double value, std::string_view code, bool /*date1904*/) {
     return QString::fromStdString(sheet::formatNumber(value, code));
 }
 
@@ -177,41 +143,45 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         return style;
     case Qt::FontRole: {
         if (style == 0) return {};
-        const auto& f = v.format(style).font;
-        QFont font(QString::fromStdString(f.name));
+        const ShownFormat f = v.format(style);
+        QFont font(QString::fromUtf8(f.fontName.data(), static_cast<qsizetype>(f.fontName.size())));
         // The grid's fonts are a little smaller than the sheet's, as the CJK fallback fonts run wide.
-        font.setPointSizeF((f.size > 0 ? f.size : 11.0) * 0.82);
+        font.setPointSizeF((f.fontSize > 0 ? f.fontSize : 11.0) * 0.82);
         font.setBold(f.bold);
         font.setItalic(f.italic);
         font.setStrikeOut(f.strike);
-        font.setUnderline(!f.underline.empty() && f.underline != "none");
+        font.setUnderline(f.underline);
         return font;
     }
     case Qt::ForegroundRole: {
         if (cell.uncalculated) return QBrush(QColor(128, 128, 128));
-        QColor color = toQColor(v.format(style).font.color, v.theme());
-        return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+        const ShownColor color = v.format(style).fontColor;
+        return color ? QVariant(QBrush(toQColor(color))) : QVariant();
     }
     case Qt::BackgroundRole: {
-        const auto& fill = v.format(style).fill;
-        if (fill.pattern == "none" || fill.pattern.empty()) return {};
-        QColor color = toQColor(fill.pattern == "solid" ? fill.fg : fill.bg, v.theme());
-        if (!color.isValid()) color = toQColor(fill.fg, v.theme());
-        return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+        const ShownColor color = v.format(style).fillColor;
+        return color ? QVariant(QBrush(toQColor(color))) : QVariant();
     }
     case Qt::TextAlignmentRole: {
-        const auto& a = v.format(style).alignment;
+        using H = ShownFormat::Horizontal;
+        using V = ShownFormat::Vertical;
+        const ShownFormat f = v.format(style);
         int h = Qt::AlignLeft;
-        if (a.horizontal == "center" || a.horizontal == "centerContinuous") h = Qt::AlignHCenter;
-        else if (a.horizontal == "right") h = Qt::AlignRight;
-        else if (a.horizontal == "justify" || a.horizontal == "distributed") h = Qt::AlignJustify;
-        else if (a.horizontal.empty() || a.horizontal == "general")
+        switch (f.horizontal) {
+        case H::Center:
+        case H::CenterAcross: h = Qt::AlignHCenter; break;
+        case H::Right: h = Qt::AlignRight; break;
+        case H::Justify:
+        case H::Distributed: h = Qt::AlignJustify; break;
+        case H::General:
             h = cell.kind == Kind::Number                                  ? Qt::AlignRight
                 : cell.kind == Kind::Boolean || cell.kind == Kind::Error ? Qt::AlignHCenter
                                                                          : Qt::AlignLeft;
-        int vertical = Qt::AlignBottom;
-        if (a.vertical == "center") vertical = Qt::AlignVCenter;
-        else if (a.vertical == "top") vertical = Qt::AlignTop;
+            break;
+        case H::Left:
+        case H::Fill: break;
+        }
+        const int vertical = f.vertical == V::Center ? Qt::AlignVCenter : f.vertical == V::Top ? Qt::AlignTop : Qt::AlignBottom;
         return h | vertical;
     }
     default:

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "automation/SheetView.h"
 #include "base/CellAddress.h"
@@ -56,9 +57,8 @@ private:
 // the spreadsheet's General), texts as they are, booleans and errors as their literals.
 QString displayText(const SheetView& view, const ShownCell& cell);
 // A number through a number format code.
-QString formatNumber(double value, const std::string& code, bool date1904 = false);
-// A colour of the file format (RGB, theme of the workbook, or palette) as shown, tint applied;
-// invalid for automatic.
-QColor toQColor(const sheet::Color& c, const sheet::ThemeColors& theme);
+QString formatNumber(double value, std::string_view code, bool date1904 = false);
+// A shown colour; invalid for automatic.
+QColor toQColor(const ShownColor& c);
 
 }  // namespace lorvane::window

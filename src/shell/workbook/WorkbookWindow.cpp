@@ -107,24 +107,31 @@ private:
         if (!view.shown()) return;
         const auto style = index.data(SheetModel::StyleRole).toUInt();
         if (style == 0) return;
-        const auto& b = view.format(style).border;
+        const ShownFormat f = view.format(style);
         const QRect r = option.rect;
-        auto edge = [&](const sheet::BorderEdge& e, QPoint a, QPoint z) {
-            if (e.style.empty() || e.style == "none") return;
-            QColor c = toQColor(e.color, view.theme());
-            QPen pen(c.isValid() ? c : QColor(Qt::black));
-            pen.setWidth(e.style == "medium" || e.style.starts_with("medium") ? 2 : e.style == "thick" ? 3 : 1);
-            if (e.style == "dashed" || e.style == "mediumDashed") pen.setStyle(Qt::DashLine);
-            else if (e.style == "dotted" || e.style == "hair") pen.setStyle(Qt::DotLine);
+        auto edge = [&](const ShownEdge& e, QPoint a, QPoint z) {
+            using Line = ShownEdge::Line;
+            if (e.line == Line::None) return;
+            QPen pen(e.color ? toQColor(e.color) : QColor(Qt::black));
+            switch (e.line) {
+            case Line::Medium:
+            case Line::MediumDashed:
+            case Line::MediumDashDot:
+            case Line::MediumDashDotDot: pen.setWidth(2); break;
+            case Line::Thick: pen.setWidth(3); break;
+            default: pen.setWidth(1); break;
+            }
+            if (e.line == Line::Dashed || e.line == Line::MediumDashed) pen.setStyle(Qt::DashLine);
+            else if (e.line == Line::Dotted || e.line == Line::Hair) pen.setStyle(Qt::DotLine);
             p->save();
             p->setPen(pen);
             p->drawLine(a, z);
             p->restore();
         };
-        edge(b.top, r.topLeft(), r.topRight());
-        edge(b.bottom, r.bottomLeft(), r.bottomRight());
-        edge(b.left, r.topLeft(), r.bottomLeft());
-        edge(b.right, r.topRight(), r.bottomRight());
+        edge(f.top, r.topLeft(), r.topRight());
+        edge(f.bottom, r.bottomLeft(), r.bottomRight());
+        edge(f.left, r.topLeft(), r.bottomLeft());
+        edge(f.right, r.topRight(), r.bottomRight());
     }
 
     SheetModel* model_;
