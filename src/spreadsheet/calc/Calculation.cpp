@@ -62,12 +62,21 @@ std::shared_ptr<const Expr> Calculation::parsedName(const std::string& formula) 
 }
 
 std::shared_ptr<const Expr> Calculation::parsedAt(const std::string& text, int row, int col) {
+    if (static_cast<std::size_t>(col) >= fillSources_.size()) fillSources_.resize(static_cast<std::size_t>(col) + 1);
+    FillSource& source = fillSources_[static_cast<std::size_t>(col)];
+    if (source.expr && isMovedCopy(source.tokens, source.text, row - source.row, 0, text, scratch_))
+        return source.expr;
     auto tokens = tokenize(text);
     std::string k = shareKey(tokens, text, row, col);
     auto it = shared_.find(k);
-    if (it != shared_.end()) return it->second;
-    auto e = parseFormula(tokens, text, row, col);
-    shared_.emplace(std::move(k), e);
+    std::shared_ptr<const Expr> e;
+    if (it != shared_.end()) {
+        e = it->second;
+    } else {
+        e = parseFormula(tokens, text, row, col);
+        shared_.emplace(std::move(k), e);
+    }
+    source = {row, text, std::move(tokens), e};
     return e;
 }
 
@@ -142,6 +151,7 @@ void Calculation::build() {
     volatiles_.clear();
     graph_ = std::make_unique<DependencyGraph>();
     tables_ = tablesOf(book_);
+    at_.reserve(book_.formulas.size());
     for (std::size_t s = 0; s < book_.sheets.size(); ++s) {
         const SheetData& sheet = *book_.sheets[s];
         for (int r = 1; r <= sheet.rowCount(); ++r)

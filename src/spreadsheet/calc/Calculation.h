@@ -87,6 +87,16 @@ private:
         std::shared_ptr<const Expr> expr;
     };
     std::vector<Parsed> byFormula_;  // by formula index
+    // The last formula parsed in each column: the cells below it are usually its filled copies,
+    // recognised without tokenizing them.
+    struct FillSource {
+        int row = 0;
+        std::string text;
+        std::vector<Token> tokens;
+        std::shared_ptr<const Expr> expr;
+    };
+    std::vector<FillSource> fillSources_;  // by column
+    std::string scratch_;
     std::unique_ptr<DependencyGraph> graph_;
     std::vector<std::uint32_t> volatiles_;
     std::vector<TableInfo> tables_;

@@ -334,4 +334,44 @@ std::vector<Token> tokenize(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// Moves the relative parts of a reference end; false when it falls off the sheet.
+bool moveRefEnd(RefEnd& e, int rows, int cols) {
+    if (e.row && !e.rowAbs) {
+        e.row += rows;
+        if (e.row < 1 || e.row > kMaxRows) return false;
+    }
+    if (e.col && !e.colAbs) {
+        e.col += cols;
+        if (e.col < 1 || e.col > kMaxColumns) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isMovedCopy(const std::vector<Token>& tokens, std::string_view text, int rows, int cols, std::string_view other,
+                 std::string& scratch) {
+    scratch.clear();
+    std::size_t at = 0;
+    for (const Token& t : tokens) {
+        if (t.kind != TokenKind::Ref) continue;
+        RefEnd first = t.first;
+        if (!moveRefEnd(first, rows, cols)) return false;
+        scratch.append(text.substr(at, t.refBegin - at));
+        scratch += refEndText(first);
+        if (t.second) {
+            RefEnd second = *t.second;
+            if (!moveRefEnd(second, rows, cols)) return false;
+            scratch += ':';
+            scratch += refEndText(second);
+        }
+        at = t.end;
+        if (scratch.size() > other.size() || other.compare(0, scratch.size(), scratch) != 0) return false;
+    }
+    scratch.append(text.substr(at));
+    return scratch == other;
+}
+
 }  // namespace lorvane::sheet::calc

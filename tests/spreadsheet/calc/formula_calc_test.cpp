@@ -222,6 +222,20 @@ TEST(FormulaCalc, NewFormulasAndVolatileOnesAreCalculated) {
     EXPECT_EQ(b.result("D1"), "7");
 }
 
+TEST(FormulaCalc, FormulasFilledDownShareOnlyWhatIsTheSameFormulaMoved) {
+    Book b;
+    for (int r = 1; r <= 8; ++r) b.number(("A" + std::to_string(r)).c_str(), r);
+    const std::pair<const char*, const char*> column[] = {
+        {"A1*2", "2"}, {"A2*2", "4"}, {"A3*3", "9"}, {"A3*3", "9"}, {"$A$1+A5", "6"}, {"$A$1+A6", "7"},
+        {"$A$2+A7", "9"}, {"a8*2", "16"}, {"SUM(A$1:A9)", "36"}, {"SUM(A$1:A10)", "36"}, {"SUM(A1:A11)", "36"},
+    };
+    int row = 1;
+    for (const auto& [formula, expected] : column) b.formula(("C" + std::to_string(row++)).c_str(), formula);
+    calc::calculationOf(b.book).calculateAll();
+    row = 1;
+    for (const auto& [formula, expected] : column) EXPECT_EQ(b.result(("C" + std::to_string(row++)).c_str()), expected) << formula;
+}
+
 TEST(FormulaCalc, ACircularReferenceGivesZeroAndIsFlagged) {
     Book b;
     b.formula("A1", "B1+1");
