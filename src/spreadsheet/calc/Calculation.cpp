@@ -80,11 +80,6 @@ std::shared_ptr<const Expr> Calculation::parsedAt(const std::string& text, int r
     return e;
 }
 
-std::uint32_t* Calculation::find(int sheet, int row, int col) {
-    auto it = at_.find(key(sheet, row, col));
-    return it == at_.end() ? nullptr : &it->second;
-}
-
 std::uint32_t Calculation::addFormulaCell(int sheet, int row, int col, const Cell& cell) {
     FormulaCell f;
     f.sheet = sheet;
@@ -110,7 +105,7 @@ std::uint32_t Calculation::addFormulaCell(int sheet, int row, int col, const Cel
     f.state = Dirty;
     cells_.push_back(std::move(f));
     auto index = static_cast<std::uint32_t>(cells_.size() - 1);
-    at_[key(sheet, row, col)] = index;
+    at_.set(sheet, row, col, index);
     if (cells_[index].expr->isVolatile) volatiles_.push_back(index);
     registerDependencies(index);
     return index;
@@ -233,10 +228,10 @@ CalcFigures Calculation::calculate() {
             const auto& cells = sheet.row(r)->cells;
             auto it = std::lower_bound(cells.begin(), cells.end(), ch.area.col1, [](const Cell& c, int col) { return c.col < col; });
             for (; it != cells.end() && it->col <= ch.area.col2; ++it) {
-                std::uint32_t* known = find(ch.sheet, r, it->col);
+                const std::uint32_t* known = find(ch.sheet, r, it->col);
                 if (known && (cells_[*known].formula != it->formula || it->formula == 0)) {
                     cells_[*known].dead = true;
-                    at_.erase(key(ch.sheet, r, it->col));
+                    at_.erase(ch.sheet, r, it->col);
                     known = nullptr;
                 }
                 if (!known && it->formula) dirty.push_back(addFormulaCell(ch.sheet, r, it->col, *it));
@@ -247,15 +242,14 @@ CalcFigures Calculation::calculate() {
             }
         }
         // Cells emptied by the change no longer exist; their formulas are dead.
-        for (auto it = at_.begin(); it != at_.end() && ch.area.rows() * static_cast<long>(ch.area.cols()) <= 64;) {
-            const FormulaCell& f = cells_[it->second];
-            if (f.sheet == ch.sheet && ch.area.contains(f.row, f.col) && !sheet.find(f.row, f.col)) {
-                cells_[it->second].dead = true;
-                it = at_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        if (ch.area.rows() * static_cast<long>(ch.area.cols()) <= 64)
+            for (int r = ch.area.row1; r <= ch.area.row2; ++r)
+                for (int col = ch.area.col1; col <= ch.area.col2; ++col) {
+                    const std::uint32_t* known = find(ch.sheet, r, col);
+                    if (!known || sheet.find(r, col)) continue;
+                    cells_[*known].dead = true;
+                    at_.erase(ch.sheet, r, col);
+                }
         readers.clear();
         graph_->readersOf({ch.sheet, ch.area}, readers);
         for (std::uint32_t r : readers)
@@ -391,12 +385,12 @@ void Calculation::store(FormulaCell& f, const Value& v, bool calculable, bool ci
 }
 
 bool Calculation::dependsOnVolatile(int sheet, int row, int col) {
-    std::uint32_t* index = find(sheet, row, col);
+    const std::uint32_t* index = find(sheet, row, col);
     return index && cells_[*index].volatileInput;
 }
 
 Value Calculation::valueAt(int sheet, int row, int col, bool* volatileInput) {
-    std::uint32_t* index = find(sheet, row, col);
+    const std::uint32_t* index = find(sheet, row, col);
     if (index) {
         const std::uint32_t i = *index;
         if (cells_[i].state == Computing) {  // a circular reference

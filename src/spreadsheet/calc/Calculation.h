@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "spreadsheet/calc/CellIndex.h"
 #include "spreadsheet/calc/FormulaParser.h"
 #include "spreadsheet/calc/Tables.h"
 #include "spreadsheet/calc/Value.h"
@@ -71,14 +72,11 @@ private:
     void computeAll(const std::vector<std::uint32_t>& order);
     void compute(std::uint32_t index);
     void store(FormulaCell& f, const Value& result, bool calculable, bool circular);
-    static std::uint64_t key(int sheet, int row, int col) {
-        return (static_cast<std::uint64_t>(sheet) << 40) | (static_cast<std::uint64_t>(row) << 14) | static_cast<std::uint64_t>(col);
-    }
-    std::uint32_t* find(int sheet, int row, int col);
+    const std::uint32_t* find(int sheet, int row, int col) const { return at_.find(sheet, row, col); }
 
     BookData& book_;
     std::vector<FormulaCell> cells_;
-    std::unordered_map<std::uint64_t, std::uint32_t> at_;
+    CellIndex at_;
     std::unordered_map<std::string, std::shared_ptr<const Expr>> shared_;
     std::unordered_map<std::string, std::shared_ptr<const Expr>> names_;
     struct Parsed {

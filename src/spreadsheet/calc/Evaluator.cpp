@@ -773,24 +773,41 @@ Value Evaluator::eval(std::uint32_t index) {
             }
             return out;
         }
-        Value l = eval(kid(n, 0));
-        Value r = eval(kid(n, 1));
-        if (n.op == Op::Range) return rangeOp(l, r);
-        if (n.op == Op::Intersect) {
-            if (l.isError()) return l;
-            if (r.isError()) return r;
-            if (!l.isRef() || !r.isRef() || l.areas->size() != 1 || r.areas->size() != 1) return Value::err(kValue);
-            const Area& a = l.areas->front();
-            const Area& b = r.areas->front();
-            if (a.sheet != b.sheet || !a.rect.intersects(b.rect)) return Value::err(kNull);
-            CellRect x{std::max(a.rect.row1, b.rect.row1), std::max(a.rect.col1, b.rect.col1),
-                       std::min(a.rect.row2, b.rect.row2), std::min(a.rect.col2, b.rect.col2)};
-            return Value::ref({a.sheet, x});
+        if (n.op == Op::Range || n.op == Op::Intersect) {
+            Value l = eval(kid(n, 0));
+            Value r = eval(kid(n, 1));
+            return n.op == Op::Range ? rangeOp(l, r) : intersectOp(l, r);
         }
+        Value l = operand(kid(n, 0));
+        Value r = operand(kid(n, 1));
         return binaryOp(n.op, std::move(l), std::move(r));
     }
     }
     return Value::err(kValue);
+}
+
+Value Evaluator::intersectOp(const Value& l, const Value& r) {
+    if (l.isError()) return l;
+    if (r.isError()) return r;
+    if (!l.isRef() || !r.isRef() || l.areas->size() != 1 || r.areas->size() != 1) return Value::err(kValue);
+    const Area& a = l.areas->front();
+    const Area& b = r.areas->front();
+    if (a.sheet != b.sheet || !a.rect.intersects(b.rect)) return Value::err(kNull);
+    CellRect x{std::max(a.rect.row1, b.rect.row1), std::max(a.rect.col1, b.rect.col1), std::min(a.rect.row2, b.rect.row2),
+               std::min(a.rect.col2, b.rect.col2)};
+    return Value::ref({a.sheet, x});
+}
+
+Value Evaluator::operand(std::uint32_t index) {
+    const Node& n = expr_->nodes[index];
+    if (n.kind == NodeKind::Ref) {
+        const RefSpec& where = expr_->refs[n.a];
+        CellRect r;
+        if (!(where.flags & kExternal) && where.sheet < 0 && where.lastSheet < 0 && where.resolve(row_, col_, r) && r.rows() == 1 &&
+            r.cols() == 1)
+            return cellValue(sheet_, r.row1, r.col1);
+    }
+    return eval(index);
 }
 
 Value Evaluator::rangeOp(const Value& l, const Value& r) {

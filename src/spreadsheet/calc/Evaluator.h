@@ -93,6 +93,8 @@ public:
 
 private:
     Value eval(std::uint32_t node);
+    // An operator's operand: a reference to one cell is read at once, without making a reference value.
+    Value operand(std::uint32_t node);
     Value evalFunction(const Node& n);
     Value evalName(const Node& n);
     Value evalTable(const Node& n);
@@ -100,6 +102,7 @@ private:
     Value binaryOp(Op op, Value l, Value r);
     Value scalarOp(Op op, const Value& l, const Value& r);
     Value rangeOp(const Value& l, const Value& r);
+    Value intersectOp(const Value& l, const Value& r);
     Value lazyIf(const Node& n, int id);
     std::uint32_t kid(const Node& n, int i) const;
 

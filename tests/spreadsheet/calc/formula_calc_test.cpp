@@ -8,6 +8,7 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/NumberFormat.h"
 #include "spreadsheet/calc/Calculation.h"
+#include "spreadsheet/calc/CellIndex.h"
 #include "spreadsheet/calc/Evaluator.h"
 
 using namespace lorvane;
@@ -234,6 +235,28 @@ TEST(FormulaCalc, FormulasFilledDownShareOnlyWhatIsTheSameFormulaMoved) {
     calc::calculationOf(b.book).calculateAll();
     row = 1;
     for (const auto& [formula, expected] : column) EXPECT_EQ(b.result(("C" + std::to_string(row++)).c_str()), expected) << formula;
+}
+
+TEST(FormulaCalc, TheCellIndexFindsWhatRemainsAfterErasing) {
+    calc::CellIndex index;
+    auto value = [](int sheet, int row, int col) { return static_cast<std::uint32_t>(sheet * 7 + row * 3 + col); };
+    // Columns of rows and the sheet's last row and column, enough to grow the table and collide.
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int row = 1; row <= 3000; ++row)
+            for (int col : {1, 2, 17, kMaxColumns}) index.set(sheet, row == 3000 ? kMaxRows : row, col, value(sheet, row, col));
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int row = 1; row <= 3000; row += 3)
+            for (int col : {1, 17}) index.erase(sheet, row == 3000 ? kMaxRows : row, col);
+    index.erase(0, 5000, 1);  // never there
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int row = 1; row <= 3000; ++row)
+            for (int col : {1, 2, 17, kMaxColumns}) {
+                const std::uint32_t* found = index.find(sheet, row == 3000 ? kMaxRows : row, col);
+                const bool erased = row % 3 == 1 && (col == 1 || col == 17);
+                ASSERT_EQ(found == nullptr, erased) << sheet << " " << row << " " << col;
+                if (found) EXPECT_EQ(*found, value(sheet, row, col));
+            }
+    EXPECT_EQ(index.size(), 2u * 3000 * 4 - 2u * 1000 * 2);
 }
 
 TEST(FormulaCalc, ACircularReferenceGivesZeroAndIsFlagged) {
