@@ -194,84 +194,64 @@ void Calculation::markDownstream(std::vector<std::uint32_t>& dirty) {
     }
 }
 
-CalcFigures Calculation::calculate() {
-    now_ = currentSerial();
-    figures_ = {};
-    std::vector<std::uint32_t> dirty;
-    const bool wholeBook = rebuild_ || (book_.allFormulasStale && changes_.empty() && !trusted_);
-    if (rebuild_) {
-        build();
-        for (std::uint32_t i = 0; i < cells_.size(); ++i) {
-            const FormulaCell& f = cells_[i];
-            bool needed = !trusted_;
-            if (!needed) {
-                const Cell* c = book_.sheets[f.sheet]->find(f.row, f.col);
-                needed = c->kind == CellKind::Blank || (c->flags & (FormulaStale | FormulaUncalculated));
-            }
-            if (needed) dirty.push_back(i);
-            else cells_[i].state = Clean;
+// After a rebuild: every formula, or with trusted cached results only those without one.
+void Calculation::markBuiltFormulas(std::vector<std::uint32_t>& dirty) {
+    for (std::uint32_t i = 0; i < cells_.size(); ++i) {
+        const FormulaCell& f = cells_[i];
+        bool needed = !trusted_;
+        if (!needed) {
+            const Cell* c = book_.sheets[f.sheet]->find(f.row, f.col);
+            needed = c->kind == CellKind::Blank || (c->flags & (FormulaStale | FormulaUncalculated));
         }
-        trusted_ = false;
-    } else if (wholeBook) {
-        for (std::uint32_t i = 0; i < cells_.size(); ++i) {
-            cells_[i].state = Dirty;
-            dirty.push_back(i);
+        if (needed) dirty.push_back(i);
+        else cells_[i].state = Clean;
+    }
+    trusted_ = false;
+}
+
+void Calculation::markDirty(std::uint32_t index, std::vector<std::uint32_t>& dirty) {
+    if (cells_[index].state != Clean || cells_[index].dead) return;
+    cells_[index].state = Dirty;
+    dirty.push_back(index);
+}
+
+// Cells written since the last calculation: formulas put in, changed or taken out, and the
+// readers of the values.
+void Calculation::applyChange(const Change& ch, std::vector<std::uint32_t>& dirty, std::vector<std::uint32_t>& readers) {
+    if (ch.sheet < 0 || ch.sheet >= static_cast<int>(book_.sheets.size())) return;
+    const SheetData& sheet = *book_.sheets[ch.sheet];
+    const int last = std::min(ch.area.row2, sheet.rowCount());
+    for (int r = ch.area.row1; r <= last; ++r) {
+        const auto& cells = sheet.row(r)->cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), ch.area.col1, [](const Cell& c, int col) { return c.col < col; });
+        for (; it != cells.end() && it->col <= ch.area.col2; ++it) {
+            const std::uint32_t* known = find(ch.sheet, r, it->col);
+            if (known && (cells_[*known].formula != it->formula || it->formula == 0)) {
+                cells_[*known].dead = true;
+                at_.erase(ch.sheet, r, it->col);
+                known = nullptr;
+            }
+            if (!known && it->formula) dirty.push_back(addFormulaCell(ch.sheet, r, it->col, *it));
+            else if (known) markDirty(*known, dirty);
         }
     }
-    // Cells written since: formulas put in, changed or taken out, and the readers of the values.
-    std::vector<std::uint32_t> readers;
-    for (const Change& ch : changes_) {
-        if (ch.sheet < 0 || ch.sheet >= static_cast<int>(book_.sheets.size())) continue;
-        const SheetData& sheet = *book_.sheets[ch.sheet];
-        const int last = std::min(ch.area.row2, sheet.rowCount());
-        for (int r = ch.area.row1; r <= last; ++r) {
-            const auto& cells = sheet.row(r)->cells;
-            auto it = std::lower_bound(cells.begin(), cells.end(), ch.area.col1, [](const Cell& c, int col) { return c.col < col; });
-            for (; it != cells.end() && it->col <= ch.area.col2; ++it) {
-                const std::uint32_t* known = find(ch.sheet, r, it->col);
-                if (known && (cells_[*known].formula != it->formula || it->formula == 0)) {
-                    cells_[*known].dead = true;
-                    at_.erase(ch.sheet, r, it->col);
-                    known = nullptr;
-                }
-                if (!known && it->formula) dirty.push_back(addFormulaCell(ch.sheet, r, it->col, *it));
-                else if (known && cells_[*known].state == Clean) {
-                    cells_[*known].state = Dirty;
-                    dirty.push_back(*known);
-                }
+    // Cells emptied by the change no longer exist; their formulas are dead.
+    if (ch.area.rows() * static_cast<long>(ch.area.cols()) <= 64)
+        for (int r = ch.area.row1; r <= ch.area.row2; ++r)
+            for (int col = ch.area.col1; col <= ch.area.col2; ++col) {
+                const std::uint32_t* known = find(ch.sheet, r, col);
+                if (!known || sheet.find(r, col)) continue;
+                cells_[*known].dead = true;
+                at_.erase(ch.sheet, r, col);
             }
-        }
-        // Cells emptied by the change no longer exist; their formulas are dead.
-        if (ch.area.rows() * static_cast<long>(ch.area.cols()) <= 64)
-            for (int r = ch.area.row1; r <= ch.area.row2; ++r)
-                for (int col = ch.area.col1; col <= ch.area.col2; ++col) {
-                    const std::uint32_t* known = find(ch.sheet, r, col);
-                    if (!known || sheet.find(r, col)) continue;
-                    cells_[*known].dead = true;
-                    at_.erase(ch.sheet, r, col);
-                }
-        readers.clear();
-        graph_->readersOf({ch.sheet, ch.area}, readers);
-        for (std::uint32_t r : readers)
-            if (cells_[r].state == Clean && !cells_[r].dead) {
-                cells_[r].state = Dirty;
-                dirty.push_back(r);
-            }
-    }
-    changes_.clear();
-    for (std::uint32_t v : volatiles_)
-        if (cells_[v].state == Clean && !cells_[v].dead) {
-            cells_[v].state = Dirty;
-            dirty.push_back(v);
-        }
-    // When every formula is to be calculated, there is nothing downstream to add.
-    const bool anyClean = std::any_of(cells_.begin(), cells_.end(), [](const FormulaCell& f) { return f.state == Clean && !f.dead; });
-    if (anyClean) markDownstream(dirty);
-    std::sort(dirty.begin(), dirty.end());
-    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-    computeAll(dirty);
-    book_.allFormulasStale = false;
-    // Ask the reader to calculate only when something here could not be.
+    readers.clear();
+    graph_->readersOf({ch.sheet, ch.area}, readers);
+    for (std::uint32_t r : readers) markDirty(r, dirty);
+}
+
+// The figures of the workbook's formulas after a calculation; the reader is asked to calculate
+// only when something here could not be.
+void Calculation::countResults() {
     bool anyUncalculated = false;
     for (const FormulaCell& f : cells_) {
         if (f.dead) continue;
@@ -284,6 +264,34 @@ CalcFigures Calculation::calculate() {
         if (c && (c->flags & FormulaCircular)) ++figures_.circular;
     }
     book_.needsRecalc = anyUncalculated;
+}
+
+CalcFigures Calculation::calculate() {
+    now_ = currentSerial();
+    figures_ = {};
+    std::vector<std::uint32_t> dirty;
+    const bool wholeBook = rebuild_ || (book_.allFormulasStale && changes_.empty() && !trusted_);
+    if (rebuild_) {
+        build();
+        markBuiltFormulas(dirty);
+    } else if (wholeBook) {
+        for (std::uint32_t i = 0; i < cells_.size(); ++i) {
+            cells_[i].state = Dirty;
+            dirty.push_back(i);
+        }
+    }
+    std::vector<std::uint32_t> readers;
+    for (const Change& ch : changes_) applyChange(ch, dirty, readers);
+    changes_.clear();
+    for (std::uint32_t v : volatiles_) markDirty(v, dirty);
+    // When every formula is to be calculated, there is nothing downstream to add.
+    const bool anyClean = std::any_of(cells_.begin(), cells_.end(), [](const FormulaCell& f) { return f.state == Clean && !f.dead; });
+    if (anyClean) markDownstream(dirty);
+    std::sort(dirty.begin(), dirty.end());
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    computeAll(dirty);
+    book_.allFormulasStale = false;
+    countResults();
     return figures_;
 }
 

@@ -68,6 +68,14 @@ private:
     std::uint32_t addFormulaCell(int sheet, int row, int col, const Cell& cell);
     std::shared_ptr<const Expr> parsedAt(const std::string& text, int row, int col);
     void registerDependencies(std::uint32_t index);
+    struct Change {
+        int sheet;
+        CellRect area;
+    };
+    void markBuiltFormulas(std::vector<std::uint32_t>& dirty);
+    void markDirty(std::uint32_t index, std::vector<std::uint32_t>& dirty);
+    void applyChange(const Change& change, std::vector<std::uint32_t>& dirty, std::vector<std::uint32_t>& readers);
+    void countResults();
     void markDownstream(std::vector<std::uint32_t>& dirty);
     void computeAll(const std::vector<std::uint32_t>& order);
     void compute(std::uint32_t index);
@@ -98,10 +106,6 @@ private:
     std::unique_ptr<DependencyGraph> graph_;
     std::vector<std::uint32_t> volatiles_;
     std::vector<TableInfo> tables_;
-    struct Change {
-        int sheet;
-        CellRect area;
-    };
     std::vector<Change> changes_;
     bool rebuild_ = true;
     bool trusted_ = false;

@@ -103,7 +103,15 @@ private:
     Value scalarOp(Op op, const Value& l, const Value& r);
     Value rangeOp(const Value& l, const Value& r);
     Value intersectOp(const Value& l, const Value& r);
-    Value lazyIf(const Node& n, int id);
+    // The functions whose arguments are evaluated only as far as needed (IF, IFERROR, CHOOSE...).
+    Value lazyCall(const Node& n, int id);
+    Value lazyIfError(const Node& n, bool naOnly);
+    Value lazyChoose(const Node& n);
+    Value lazyIfs(const Node& n);
+    Value lazySwitch(const Node& n);
+    Value lazyIf(const Node& n);
+    Value ifOverArray(const Node& n, const Value& cond);
+    bool isArrayValue(const Value& v);
     std::uint32_t kid(const Node& n, int i) const;
 
     Calculation& calc_;

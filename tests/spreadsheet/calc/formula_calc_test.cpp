@@ -254,7 +254,9 @@ TEST(FormulaCalc, TheCellIndexFindsWhatRemainsAfterErasing) {
                 const std::uint32_t* found = index.find(sheet, row == 3000 ? kMaxRows : row, col);
                 const bool erased = row % 3 == 1 && (col == 1 || col == 17);
                 ASSERT_EQ(found == nullptr, erased) << sheet << " " << row << " " << col;
-                if (found) EXPECT_EQ(*found, value(sheet, row, col));
+                if (found) {
+                    EXPECT_EQ(*found, value(sheet, row, col));
+                }
             }
     EXPECT_EQ(index.size(), 2u * 3000 * 4 - 2u * 1000 * 2);
 }
