@@ -190,6 +190,44 @@ TEST(FormulaCalc, FormulasGiveTheApplicationsResults) {
     }
 }
 
+TEST(FormulaCalc, DatabaseFunctionsReadCriteriaRowsAsTheApplicationDoes) {
+    Book b;
+    // The table H1:I5 and criteria in K..M: a bare text matches the cells beginning with it,
+    // the columns of a row must all hold, any row may.
+    const char* names[] = {"Name", "Smith", "Smithson", "smith", "Jones"};
+    const double qty[] = {0, 10, 20, 30, 40};
+    for (int r = 1; r <= 5; ++r) {
+        b.text(("H" + std::to_string(r)).c_str(), names[r - 1]);
+        if (r > 1) b.number(("I" + std::to_string(r)).c_str(), qty[r - 1]);
+    }
+    b.text("I1", "Qty");
+    b.text("K1", "name");
+    b.text("L1", "Qty");
+    b.text("K2", "Smith");
+    b.text("L2", ">15");
+    b.text("K3", "=Jones");
+    b.text("M1", "Other");  // no column of the table: a computed criterion
+    b.text("M2", "x");
+    const std::pair<const char*, const char*> cases[] = {
+        {"DSUM(H1:I5,\"Qty\",K1:L3)", "90"},   // Smithson, smith, Jones
+        {"DSUM(H1:I5,2,K1:K2)", "60"},         // every name beginning with Smith
+        {"DCOUNT(H1:I5,,K1:L2)", "2"},         // records, no field
+        {"DCOUNTA(H1:I5,\"name\",K1:L2)", "2"},
+        {"DAVERAGE(H1:I5,\"Qty\",K1:L3)", "30"},
+        {"DMAX(H1:I5,\"Qty\",K1:L2)", "30"}, {"DMIN(H1:I5,\"Qty\",K1:L2)", "20"},
+        {"DGET(H1:I5,\"Qty\",K1:K3)", "#NUM!"},  // several records
+        {"DGET(H1:I5,\"Qty\",L1:L2)", "#NUM!"},
+        {"DGET(H1:I5,\"Name\",K3:L3)", "#VALUE!"},  // no criteria rows under the labels
+        {"DSUM(H1:I5,\"Nope\",K1:L2)", "#VALUE!"},
+        {"DSUM(H1:I5,\"Qty\",K1:M2)", "(uncalculated)"},
+    };
+    int row = 10;
+    for (const auto& [formula, expected] : cases) b.formula(("A" + std::to_string(row++)).c_str(), formula);
+    calc::calculationOf(b.book).calculateAll();
+    row = 10;
+    for (const auto& [formula, expected] : cases) EXPECT_EQ(b.result(("A" + std::to_string(row++)).c_str()), expected) << formula;
+}
+
 TEST(FormulaCalc, OnlyTheDependentsOfAChangeAreCalculatedAgain) {
     Book b;
     for (int r = 1; r <= 100; ++r) {
