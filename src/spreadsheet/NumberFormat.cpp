@@ -596,17 +596,27 @@ std::pair<std::size_t, std::size_t> numberPartBounds(const std::string& f) {
 }
 
 // "0.00E+00": the mantissa with the number's decimals, the exponent with at least its digits.
+// "##0.0E+0" (engineering) keeps the exponent a multiple of the mantissa's integer places.
 std::string scientificText(double v, const std::string& number, const std::string& suffix, std::size_t ePos) {
     int decimals = 0;
-    if (auto dot = number.find('.'); dot != std::string::npos) decimals = static_cast<int>(number.size() - dot - 1);
+    const std::size_t dot = number.find('.');
+    if (dot != std::string::npos) decimals = static_cast<int>(number.size() - dot - 1);
+    const std::string intPart = number.substr(0, dot);
+    const int intPlaces = static_cast<int>(std::count_if(intPart.begin(), intPart.end(), isPlaceholder));
+    const int step = hasChar(intPart, '#') && intPlaces > 1 ? intPlaces : 1;
     int expDigits = 0;
     std::size_t k = ePos + 2;
     while (k < suffix.size() && (suffix[k] == '0' || suffix[k] == '#')) { ++expDigits; ++k; }
     int exponent = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(v)));
+    exponent = static_cast<int>(std::floor(exponent / static_cast<double>(step))) * step;
     double mant = v == 0 ? 0 : v / std::pow(10.0, exponent);
-    char b[64];
+    char b[400];
     std::snprintf(b, sizeof b, "%.*f", decimals, mant);
-    if (std::atof(b) >= 10) { ++exponent; mant /= 10; std::snprintf(b, sizeof b, "%.*f", decimals, mant); }
+    if (std::atof(b) >= std::pow(10.0, step)) {
+        exponent += step;
+        mant /= std::pow(10.0, step);
+        std::snprintf(b, sizeof b, "%.*f", decimals, mant);
+    }
     std::string e = std::to_string(std::abs(exponent));
     while (static_cast<int>(e.size()) < expDigits) e = "0" + e;
     return b + std::string("E") + (exponent < 0 ? "-" : (suffix[ePos + 1] == '+' ? "+" : "")) + e + plain(suffix.substr(k));
@@ -673,8 +683,10 @@ std::string formatNumberSection(double value, const Section& sec, bool negativeS
     while (end < f.size() && (f[end] == ',' || f[end] == '.' || isPlaceholder(f[end]))) ++end;
     const std::string prefix = f.substr(0, first), number = f.substr(first, end - first), suffix = f.substr(end);
     double v = std::fabs(value);
-    for (char ch : plain(f))
-        if (ch == '%') v *= 100.0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] == '\x01') ++i;  // a quoted or escaped % is only a character
+        else if (f[i] == '%') v *= 100.0;
+    }
     if (std::size_t ePos = suffix.find_first_of("eE"); ePos != std::string::npos && isExponentAt(suffix, ePos))
         return withSign(plain(prefix) + scientificText(v, number, suffix, ePos), minus);
     bool anyDigit = false;
