@@ -288,64 +288,73 @@ std::string elapsedText(double value, char unit) {
     return std::to_string(static_cast<long long>(std::floor(total + 1e-9)));
 }
 
+// What a date code is shown with: the parts of its date and time, and how hours count.
+struct DateContext {
+    double value;
+    const Section& sec;
+    DateParts parts;
+    int secondDecimals;
+    bool twelveHours;
+};
+
+// The text of a run of `n` equal letters at `i` (y, m, d, h, s, aaa...); `n` grows over the
+// decimals of seconds it takes too.
+std::string dateLettersText(const std::string& f, std::size_t i, std::size_t& n, const DateContext& ctx, bool& afterHour) {
+    const DateParts& p = ctx.parts;
+    const int dbnum = ctx.sec.dbnum;
+    const char c = lower(f[i]);
+    if (c == 'y' || c == 'e') return yearText(p.year, n, c == 'y', dbnum);
+    if (c == 'm') {
+        const bool minutes = meansMinutes(f, i + n, afterHour);
+        afterHour = false;
+        return minutes ? datePartNumber(p.minute, n, dbnum) : monthText(p.month, n, dbnum);
+    }
+    if (c == 'd') return dayText(p, n, dbnum);
+    if (c == 'a' && n >= 3) return (n >= 4 ? std::string("星期") : std::string()) + kChineseDays[p.weekday];
+    if (c == 'h') {
+        afterHour = true;
+        return datePartNumber(ctx.twelveHours ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour, n, dbnum);
+    }
+    if (c == 's') {
+        std::string out = n >= 2 ? two(p.second) : std::to_string(p.second);
+        if (ctx.secondDecimals && i + n < f.size() && f[i + n] == '.') {
+            char b[16];
+            std::snprintf(b, sizeof b, "%.*f", ctx.secondDecimals, p.fraction);
+            out += std::string(b).substr(1);
+            n += 1 + static_cast<std::size_t>(ctx.secondDecimals);
+        }
+        return out;
+    }
+    if (c == 'g' || c == 'b') return {};  // era codes are not used in this locale
+    return f.substr(i, n);
+}
+
 std::string formatDateSection(double value, const Section& sec) {
     const std::string& f = sec.body;
     const int secondDecimals = secondDecimalsOf(f);
-    const DateParts p = partsOf(value, secondDecimals);
-    const bool twelveHours = usesTwelveHours(f);
+    const DateContext ctx{value, sec, partsOf(value, secondDecimals), secondDecimals, usesTwelveHours(f)};
     std::string out;
     bool afterHour = false;
     for (std::size_t i = 0; i < f.size();) {
-        char raw = f[i];
-        if (raw == '\x01') {
+        if (f[i] == '\x01') {  // a literal
             if (i + 1 < f.size()) out += f[i + 1];
             i += 2;
-            continue;
-        }
-        if (raw == '\x03') {
+        } else if (f[i] == '\x03') {  // elapsed [h] [m] [s]
             if (f[i + 1] == 'h') afterHour = true;
             out += elapsedText(value, f[i + 1]);
             i += 2;
-            continue;
-        }
-        if (isAmPmAt(f, i)) {
-            out += p.hour < 12 ? "AM" : "PM";
+        } else if (isAmPmAt(f, i)) {
+            out += ctx.parts.hour < 12 ? "AM" : "PM";
             i += 5;
-            continue;
-        }
-        if (isAPAt(f, i)) {
-            out += p.hour < 12 ? "A" : "P";
+        } else if (isAPAt(f, i)) {
+            out += ctx.parts.hour < 12 ? "A" : "P";
             i += 3;
-            continue;
+        } else {
+            std::size_t n = 1;
+            while (i + n < f.size() && lower(f[i + n]) == lower(f[i])) ++n;
+            out += dateLettersText(f, i, n, ctx, afterHour);
+            i += n;
         }
-        char c = lower(raw);
-        std::size_t n = 1;
-        while (i + n < f.size() && lower(f[i + n]) == c) ++n;
-        if (c == 'y' || c == 'e') {
-            out += yearText(p.year, n, c == 'y', sec.dbnum);
-        } else if (c == 'm') {
-            out += meansMinutes(f, i + n, afterHour) ? datePartNumber(p.minute, n, sec.dbnum) : monthText(p.month, n, sec.dbnum);
-            afterHour = false;
-        } else if (c == 'd') {
-            out += dayText(p, n, sec.dbnum);
-        } else if (c == 'a' && n >= 3) {
-            if (n >= 4) out += "星期";
-            out += kChineseDays[p.weekday];
-        } else if (c == 'h') {
-            out += datePartNumber(twelveHours ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour, n, sec.dbnum);
-            afterHour = true;
-        } else if (c == 's') {
-            out += n >= 2 ? two(p.second) : std::to_string(p.second);
-            if (secondDecimals && i + n < f.size() && f[i + n] == '.') {
-                char b[16];
-                std::snprintf(b, sizeof b, "%.*f", secondDecimals, p.fraction);
-                out += std::string(b).substr(1);
-                n += 1 + static_cast<std::size_t>(secondDecimals);
-            }
-        } else if (c != 'g' && c != 'b') {  // era codes are not used in this locale
-            out += raw;
-        }
-        i += n;
     }
     return out;
 }
