@@ -150,6 +150,9 @@ const Case kCases[] = {
     {"VLOOKUP(\"y\",B1:E3,4,FALSE)", "20"}, {"VLOOKUP(2.5,A1:E3,5)", "20"}, {"VLOOKUP(\"q\",B1:E3,2,FALSE)", "#N/A"},
     {"HLOOKUP(10,E1:E3,2,FALSE)", "20"}, {"MATCH(\"d\",F1:F4,0)", "3"}, {"MATCH(25,E1:E3)", "2"},
     {"INDEX(E1:E3,2)", "20"}, {"SUM(INDEX(A1:E3,0,5))", "60"}, {"LOOKUP(2,A1:A3,E1:E3)", "20"},
+    // Binary search modes search as if sorted, unsorted values included.
+    {"XLOOKUP(46523,{9700,\"xyz\",\"xyz\",160726,204100},{1,2,3,4,5},0,1,2)", "2"},
+    {"XLOOKUP(6,{9,7,5,3},{1,2,3,4},0,-1,-2)", "3"}, {"XLOOKUP(6,{9,7,5,3},{1,2,3,4},0,1,-2)", "2"},
     {"XLOOKUP(\"y\",B1:B3,E1:E3)", "20"}, {"XLOOKUP(\"q\",B1:B3,E1:E3,\"none\")", "\"none\""},
     {"ROW()", "20"}, {"ROW(E7)", "7"}, {"COLUMN(C1)", "3"}, {"SUM(OFFSET(A1,1,0,2,1))", "5"},
     {"INDIRECT(\"E\"&2)", "20"}, {"INDIRECT(\"'b c'!A1\")", "5"}, {"INDIRECT(\"R3C5\",FALSE)", "30"},
