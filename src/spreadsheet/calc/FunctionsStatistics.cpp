@@ -213,9 +213,12 @@ Value median(Call& c) {
 
 Value mode(Call& c) {
     std::vector<double> xs;
-    // Texts and booleans given directly are no numbers to MODE.
-    for (const Value& a : c.args)
+    // Texts and booleans given directly are no numbers to MODE, nor is a lone empty cell.
+    for (const Value& a : c.args) {
         if (a.isText() || a.isBool()) return Value::err(kValue);
+        const bool oneCell = a.isRef() && a.areas->size() == 1 && a.areas->front().rect.rows() == 1 && a.areas->front().rect.cols() == 1;
+        if (oneCell && c.ev.scalar(a).isEmpty()) return Value::err(kValue);
+    }
     if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
     std::map<double, int> counts;
     double best = 0;

@@ -29,8 +29,6 @@ bool knownDisagreement(const std::string& file, const std::string& cell, const s
     if (file == "sheetjs_formula_stress_test.xlsx" && (cell == "Text!B20" || cell == "Text!B21")) return true;
     // The library that wrote the file stored 0 as the result, never calculated.
     if (file == "xlsxwriter_dynamic_array01.xlsx") return true;
-    // MODE of a reference to an empty cell is #VALUE! in the application.
-    if (file == "poi_FormulaEvalTestData_Copy.xlsx" && cell == "EverythingTests!M936") return true;
     return false;
 }
 

@@ -150,6 +150,7 @@ const Case kCases[] = {
     {"VLOOKUP(\"y\",B1:E3,4,FALSE)", "20"}, {"VLOOKUP(2.5,A1:E3,5)", "20"}, {"VLOOKUP(\"q\",B1:E3,2,FALSE)", "#N/A"},
     {"HLOOKUP(10,E1:E3,2,FALSE)", "20"}, {"MATCH(\"d\",F1:F4,0)", "3"}, {"MATCH(25,E1:E3)", "2"},
     {"INDEX(E1:E3,2)", "20"}, {"SUM(INDEX(A1:E3,0,5))", "60"}, {"LOOKUP(2,A1:A3,E1:E3)", "20"},
+    {"MODE(2,2,3)", "2"}, {"MODE(A6,2,2)", "#VALUE!"},  // a lone empty cell is no number to MODE
     // Binary search modes search as if sorted, unsorted values included.
     {"XLOOKUP(46523,{9700,\"xyz\",\"xyz\",160726,204100},{1,2,3,4,5},0,1,2)", "2"},
     {"XLOOKUP(6,{9,7,5,3},{1,2,3,4},0,-1,-2)", "3"}, {"XLOOKUP(6,{9,7,5,3},{1,2,3,4},0,1,-2)", "2"},
