@@ -227,110 +227,148 @@ std::string chineseNumbers(const std::string& text, int dbnum) {
     return fixed;
 }
 
-std::string formatDateSection(double value, const Section& sec) {
-    const std::string& f = sec.body;
-    // Decimals of seconds: "ss.00".
-    int secondDecimals = 0;
+// Decimals of seconds: "ss.00" shows hundredths.
+int secondDecimalsOf(const std::string& f) {
+    int decimals = 0;
     for (std::size_t i = 0; i + 1 < f.size(); ++i)
         if (lower(f[i]) == 's' && f[i + 1] == '.') {
-            std::size_t k = i + 2;
-            while (k < f.size() && f[k] == '0') { ++secondDecimals; ++k; }
+            for (std::size_t k = i + 2; k < f.size() && f[k] == '0'; ++k) ++decimals;
             break;
         }
-    DateParts p = partsOf(value, secondDecimals);
-    bool ampm = false;
+    return decimals;
+}
+
+bool isAmPmAt(const std::string& f, std::size_t i) { return f.compare(i, 5, "AM/PM") == 0 || f.compare(i, 5, "am/pm") == 0; }
+bool isAPAt(const std::string& f, std::size_t i) { return f.compare(i, 3, "A/P") == 0 || f.compare(i, 3, "a/p") == 0; }
+
+// Hours count to 12 when the code shows AM/PM anywhere outside its literals.
+bool usesTwelveHours(const std::string& f) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] == '\x01') { ++i; continue; }
-        if (f.compare(i, 5, "AM/PM") == 0 || f.compare(i, 5, "am/pm") == 0 || f.compare(i, 3, "A/P") == 0 || f.compare(i, 3, "a/p") == 0) ampm = true;
+        if (isAmPmAt(f, i) || isAPAt(f, i)) return true;
     }
+    return false;
+}
+
+// "m" means minutes after an hour or before seconds, months otherwise.
+bool meansMinutes(const std::string& f, std::size_t end, bool afterHour) {
+    if (afterHour) return true;
+    std::size_t pos = end;
+    while (pos < f.size() && (f[pos] == ':' || f[pos] == ' ' || f[pos] == '\x01')) pos += f[pos] == '\x01' ? 2 : 1;
+    return pos < f.size() && lower(f[pos]) == 's';
+}
+
+// A number of a date part: Chinese numerals under [DBNum], two digits for a doubled letter.
+std::string datePartNumber(int v, std::size_t letters, int dbnum) {
+    if (dbnum) return chineseNumbers(std::to_string(v), dbnum);
+    return letters >= 2 ? two(v) : std::to_string(v);
+}
+
+std::string monthText(int month, std::size_t letters, int dbnum) {
+    if (letters >= 5) return std::string(1, kMonths[month - 1][0]);
+    if (letters == 4) return kMonths[month - 1];
+    if (letters == 3) return std::string(kMonths[month - 1]).substr(0, 3);
+    return datePartNumber(month, letters, dbnum);
+}
+
+std::string dayText(const DateParts& p, std::size_t letters, int dbnum) {
+    if (letters >= 4) return kDays[p.weekday];
+    if (letters == 3) return std::string(kDays[p.weekday]).substr(0, 3);
+    return datePartNumber(p.day, letters, dbnum);
+}
+
+std::string yearText(int year, std::size_t letters, bool shortForm, int dbnum) {
+    std::string text = shortForm && letters <= 2 ? two(year % 100) : std::to_string(year);
+    return dbnum ? chineseDigits(text, dbnum) : text;
+}
+
+// [h], [m] or [s]: the whole time counted in that unit.
+std::string elapsedText(double value, char unit) {
+    double total = value * (unit == 'h' ? 24 : unit == 'm' ? 1440 : 86400);
+    return std::to_string(static_cast<long long>(std::floor(total + 1e-9)));
+}
+
+// What a date code is shown with: the parts of its date and time, and how hours count.
+struct DateContext {
+    double value;
+    const Section& sec;
+    DateParts parts;
+    int secondDecimals;
+    bool twelveHours;
+};
+
+// The text of a run of `n` equal letters at `i` (y, m, d, h, s, aaa...); `n` grows over the
+// decimals of seconds it takes too.
+std::string dateLettersText(const std::string& f, std::size_t i, std::size_t& n, const DateContext& ctx, bool& afterHour) {
+    const DateParts& p = ctx.parts;
+    const int dbnum = ctx.sec.dbnum;
+    const char c = lower(f[i]);
+    if (c == 'y' || c == 'e') return yearText(p.year, n, c == 'y', dbnum);
+    if (c == 'm') {
+        const bool minutes = meansMinutes(f, i + n, afterHour);
+        afterHour = false;
+        return minutes ? datePartNumber(p.minute, n, dbnum) : monthText(p.month, n, dbnum);
+    }
+    if (c == 'd') return dayText(p, n, dbnum);
+    if (c == 'a' && n >= 3) return (n >= 4 ? std::string("星期") : std::string()) + kChineseDays[p.weekday];
+    if (c == 'h') {
+        afterHour = true;
+        return datePartNumber(ctx.twelveHours ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour, n, dbnum);
+    }
+    if (c == 's') {
+        std::string out = n >= 2 ? two(p.second) : std::to_string(p.second);
+        if (ctx.secondDecimals && i + n < f.size() && f[i + n] == '.') {
+            char b[16];
+            std::snprintf(b, sizeof b, "%.*f", ctx.secondDecimals, p.fraction);
+            out += std::string(b).substr(1);
+            n += 1 + static_cast<std::size_t>(ctx.secondDecimals);
+        }
+        return out;
+    }
+    if (c == 'g' || c == 'b') return {};  // era codes are not used in this locale
+    return f.substr(i, n);
+}
+
+std::string formatDateSection(double value, const Section& sec) {
+    const std::string& f = sec.body;
+    const int secondDecimals = secondDecimalsOf(f);
+    const DateContext ctx{value, sec, partsOf(value, secondDecimals), secondDecimals, usesTwelveHours(f)};
     std::string out;
     bool afterHour = false;
     for (std::size_t i = 0; i < f.size();) {
-        char raw = f[i];
-        if (raw == '\x01') {
+        if (f[i] == '\x01') {  // a literal
             if (i + 1 < f.size()) out += f[i + 1];
             i += 2;
-            continue;
-        }
-        if (raw == '\x03') {  // elapsed [h] [m] [s]
-            char unit = f[i + 1];
-            double total = value * (unit == 'h' ? 24 : unit == 'm' ? 1440 : 86400);
-            out += std::to_string(static_cast<long long>(std::floor(total + 1e-9)));
-            if (unit == 'h') afterHour = true;
+        } else if (f[i] == '\x03') {  // elapsed [h] [m] [s]
+            if (f[i + 1] == 'h') afterHour = true;
+            out += elapsedText(value, f[i + 1]);
             i += 2;
-            continue;
-        }
-        if (f.compare(i, 5, "AM/PM") == 0 || f.compare(i, 5, "am/pm") == 0) {
-            out += p.hour < 12 ? "AM" : "PM";
+        } else if (isAmPmAt(f, i)) {
+            out += ctx.parts.hour < 12 ? "AM" : "PM";
             i += 5;
-            continue;
-        }
-        if (f.compare(i, 3, "A/P") == 0 || f.compare(i, 3, "a/p") == 0) {
-            out += p.hour < 12 ? "A" : "P";
+        } else if (isAPAt(f, i)) {
+            out += ctx.parts.hour < 12 ? "A" : "P";
             i += 3;
-            continue;
-        }
-        char c = lower(raw);
-        std::size_t n = 1;
-        while (i + n < f.size() && lower(f[i + n]) == c) ++n;
-        if (c == 'y' || c == 'e') {
-            std::string y = std::to_string(p.year);
-            std::string text = (c == 'y' && n <= 2) ? two(p.year % 100) : y;
-            out += sec.dbnum ? chineseDigits(text, sec.dbnum) : text;
-        } else if (c == 'm') {
-            bool minutes = afterHour;
-            if (!minutes) {
-                std::size_t pos = i + n;
-                while (pos < f.size() && (f[pos] == ':' || f[pos] == ' ' || f[pos] == '\x01')) pos += f[pos] == '\x01' ? 2 : 1;
-                minutes = pos < f.size() && lower(f[pos]) == 's';
-            }
-            if (minutes) {
-                std::string t = n >= 2 ? two(p.minute) : std::to_string(p.minute);
-                out += sec.dbnum ? chineseNumbers(std::to_string(p.minute), sec.dbnum) : t;
-            } else if (n >= 5) {
-                out += kMonths[p.month - 1][0];
-            } else if (n == 4) {
-                out += kMonths[p.month - 1];
-            } else if (n == 3) {
-                out += std::string(kMonths[p.month - 1]).substr(0, 3);
-            } else {
-                out += sec.dbnum ? chineseNumbers(std::to_string(p.month), sec.dbnum) : (n == 2 ? two(p.month) : std::to_string(p.month));
-            }
-            afterHour = false;
-        } else if (c == 'd') {
-            if (n >= 4) out += kDays[p.weekday];
-            else if (n == 3) out += std::string(kDays[p.weekday]).substr(0, 3);
-            else out += sec.dbnum ? chineseNumbers(std::to_string(p.day), sec.dbnum) : (n == 2 ? two(p.day) : std::to_string(p.day));
-        } else if (c == 'a' && n >= 3) {
-            if (n >= 4) out += "星期";
-            out += kChineseDays[p.weekday];
-        } else if (c == 'h') {
-            int h = ampm ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
-            out += sec.dbnum ? chineseNumbers(std::to_string(h), sec.dbnum) : (n >= 2 ? two(h) : std::to_string(h));
-            afterHour = true;
-        } else if (c == 's') {
-            out += n >= 2 ? two(p.second) : std::to_string(p.second);
-            if (secondDecimals && i + n < f.size() && f[i + n] == '.') {
-                char b[16];
-                std::snprintf(b, sizeof b, "%.*f", secondDecimals, p.fraction);
-                out += std::string(b).substr(1);
-                n += 1 + static_cast<std::size_t>(secondDecimals);
-            }
-        } else if (c == 'g' || c == 'b') {
-            // era codes: not used in this locale
         } else {
-            out += raw;
+            std::size_t n = 1;
+            while (i + n < f.size() && lower(f[i + n]) == lower(f[i])) ++n;
+            out += dateLettersText(f, i, n, ctx, afterHour);
+            i += n;
         }
-        i += n;
     }
     return out;
 }
 
-// Fills the integer placeholders of `pattern` ("#,##0", "??0", "0\-00") with `digits`: a '0'
+bool isPlaceholder(char c) { return c == '0' || c == '#' || c == '?'; }
+
+bool hasChar(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+
+std::string withSign(std::string text, bool minus) { return minus ? "-" + text : text; }
+
+// Fills the placeholders of `pattern` ("#,##0", "??0", "0\-00") with `digits` ("" for none): a '0'
 // without a digit shows 0, a '?' a space, a '#' nothing; digits beyond the placeholders go left;
 // literals between placeholders keep their places.
-std::string fillInteger(const std::string& pattern, const std::string& digitsIn, bool grouping) {
-    std::string digits = digitsIn == "0" ? "" : digitsIn;
+std::string fillPlaces(const std::string& pattern, const std::string& digits, bool grouping) {
     std::string out;
     std::size_t next = digits.size();  // digits still to place, from the right
     int placed = 0;
@@ -343,7 +381,7 @@ std::string fillInteger(const std::string& pattern, const std::string& digitsIn,
     std::size_t leftmost = std::string::npos;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '\x01') { ++i; continue; }
-        if (pattern[i] == '0' || pattern[i] == '#' || pattern[i] == '?') { leftmost = i; break; }
+        if (isPlaceholder(pattern[i])) { leftmost = i; break; }
     }
     for (std::size_t k = pattern.size(); k-- > 0;) {
         char c = pattern[k];
@@ -353,9 +391,8 @@ std::string fillInteger(const std::string& pattern, const std::string& digitsIn,
             --k;
             continue;
         }
-        if (c == '\x01') continue;
-        if (c == ',') continue;
-        if (c == '0' || c == '#' || c == '?') {
+        if (c == '\x01' || c == ',') continue;
+        if (isPlaceholder(c)) {
             if (next > 0) putDigit(digits[--next]);
             else if (c == '0') putDigit('0');
             else if (c == '?') {
@@ -373,103 +410,297 @@ std::string fillInteger(const std::string& pattern, const std::string& digitsIn,
     return out;
 }
 
-std::string formatNumberSection(double value, const Section& sec, bool negativeSign) {
-    const std::string& f = sec.body;
+// The integer part of a number: a zero has no digit to show.
+std::string fillInteger(const std::string& pattern, const std::string& digits, bool grouping) {
+    return fillPlaces(pattern, digits == "0" ? "" : digits, grouping);
+}
+
+// Characters a pattern takes when shown (literal markers and UTF-8 continuation bytes not counted).
+std::size_t shownWidth(const std::string& pattern) {
+    std::size_t n = 0;
+    for (char c : pattern)
+        if (c != '\x01' && c != '\x03' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// A fraction code "# ?/?", "# ??/100", "#\:0=/=#": the integer, numerator and denominator
+// placeholders and the literals between them.
+struct FractionCode {
+    std::string prefix, integer, separator, numerator, beforeSlash, afterSlash, denominator, suffix;
+    double fixedDenominator = 0;  // "#/8"
+};
+
+// The code's characters, a marked literal ("\x01x") kept as one unit.
+std::vector<std::string> codeUnits(const std::string& f) {
+    std::vector<std::string> units;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] == '\x01' && i + 1 < f.size()) {
+            units.push_back(f.substr(i, 2));
+            ++i;
+        } else {
+            units.emplace_back(1, f[i]);
+        }
+    }
+    return units;
+}
+
+bool isPlaceholderUnit(const std::string& u) { return u.size() == 1 && isPlaceholder(u[0]); }
+bool isDigitUnit(const std::string& u) { return u.size() == 1 && std::isdigit(static_cast<unsigned char>(u[0])); }
+
+std::string joined(const std::vector<std::string>& units, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) out += units[i];
+    return out;
+}
+
+// Reads a fraction code; false when the section shows no fraction.
+bool readFractionCode(const std::string& f, FractionCode& code) {
+    const auto units = codeUnits(f);
+    const std::size_t count = units.size();
+    std::size_t slash = 0;
+    while (slash < count && units[slash] != "/") ++slash;
+    if (slash == count) return false;
+    // After the slash: literals, then denominator placeholders or fixed digits.
+    std::size_t j = slash + 1;
+    while (j < count && !isPlaceholderUnit(units[j]) && !isDigitUnit(units[j])) ++j;
+    if (j == count) return false;
+    const std::size_t denStart = j;
+    if (units[j] != "0" && isDigitUnit(units[j])) {
+        while (j < count && isDigitUnit(units[j])) ++j;
+        code.fixedDenominator = std::atof(joined(units, denStart, j).c_str());
+    } else {
+        while (j < count && isPlaceholderUnit(units[j])) ++j;
+        code.denominator = joined(units, denStart, j);
+    }
+    code.afterSlash = joined(units, slash + 1, denStart);
+    code.suffix = joined(units, j, count);
+    // Before the slash: literals, then the numerator's run of placeholders.
+    std::size_t k = slash;
+    while (k > 0 && !isPlaceholderUnit(units[k - 1])) --k;
+    if (k == 0) return false;
+    const std::size_t numEnd = k;
+    while (k > 0 && isPlaceholderUnit(units[k - 1])) --k;
+    const std::size_t numStart = k;
+    code.numerator = joined(units, numStart, numEnd);
+    code.beforeSlash = joined(units, numEnd, slash);
+    // Further left: the separator, then the integer part from the first placeholder on.
+    while (k > 0 && !isPlaceholderUnit(units[k - 1])) --k;
+    if (k == 0) {
+        code.prefix = joined(units, 0, numStart);
+        return true;
+    }
+    std::size_t intStart = 0;
+    while (!isPlaceholderUnit(units[intStart])) ++intStart;
+    code.prefix = joined(units, 0, intStart);
+    code.integer = joined(units, intStart, k);
+    code.separator = joined(units, k, numStart);
+    return true;
+}
+
+// The nearest fraction of `value` (0 <= value) whose denominator has at most `maxDenominator`;
+// the smallest denominator wins a tie.
+void nearestFraction(double value, double maxDenominator, double& numerator, double& denominator) {
+    numerator = std::round(value);
+    denominator = 1;
+    double best = std::fabs(value - numerator);
+    for (double d = 2; d <= maxDenominator && best > 0; ++d) {
+        double n = std::round(value * d);
+        double error = std::fabs(value - n / d);
+        if (error < best - 1e-12 * std::max(1.0, value)) {
+            best = error;
+            numerator = n;
+            denominator = d;
+        }
+    }
+}
+
+std::string wholeDigits(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+}
+
+// A denominator is aligned left: missing '0' places pad zeros before it, '?' spaces after it.
+std::string fillDenominator(const std::string& pattern, const std::string& digits) {
+    std::string zeros, spaces;
+    for (std::size_t i = 0; i + digits.size() < pattern.size(); ++i) {
+        if (pattern[i] == '0') zeros += '0';
+        else if (pattern[i] == '?') spaces += ' ';
+    }
+    return zeros + digits + spaces;
+}
+
+std::string formatFraction(double value, const FractionCode& code, int dbnum, bool negativeSign) {
+    const double v = std::fabs(value);
+    const bool hasInteger = !code.integer.empty();
+    double whole = hasInteger ? std::floor(v) : 0;
+    double numerator = 0, denominator = 1;
+    if (code.fixedDenominator > 0) {
+        denominator = code.fixedDenominator;
+        numerator = std::round((v - whole) * denominator);
+    } else {
+        nearestFraction(v - whole, std::min(std::pow(10.0, static_cast<double>(code.denominator.size())) - 1, 99999.0), numerator, denominator);
+    }
+    if (hasInteger && numerator >= denominator) {
+        whole += 1;
+        numerator = 0;
+    }
+    if (numerator == 0 && code.fixedDenominator == 0) denominator = 1;
+    const std::string denominatorText = code.fixedDenominator > 0 ? wholeDigits(denominator) : fillDenominator(code.denominator, wholeDigits(denominator));
+    const std::string fraction = fillPlaces(code.numerator, wholeDigits(numerator), false) + plain(code.beforeSlash) + "/" + plain(code.afterSlash) + denominatorText;
+    std::string body;
+    if (!hasInteger) {
+        body = fraction;
+    } else if (numerator != 0) {
+        // Without a whole part its places and separator show as '#' and '?' would: nothing or spaces.
+        if (whole != 0 || hasChar(code.integer, '0')) body = fillInteger(code.integer, wholeDigits(whole), false) + plain(code.separator);
+        else body = fillPlaces(code.integer, "", false) + (hasChar(code.integer, '?') || hasChar(code.numerator, '?') ? std::string(shownWidth(code.separator), ' ') : "");
+        body += fraction;
+    } else if (hasChar(code.numerator, '0')) {
+        // A '0' numerator shows a zero fraction ("1 0/1").
+        if (whole != 0) body = fillInteger(code.integer, wholeDigits(whole), false) + plain(code.separator);
+        else if (hasChar(code.integer, '?') || hasChar(code.integer, '0')) body = fillPlaces(code.integer, "0", false) + plain(code.separator);
+        else body = fillPlaces(code.integer, "", false);
+        body += fraction;
+    } else {
+        // A whole number: the fraction's place stays blank where '?' keeps it aligned.
+        body = whole != 0 ? fillInteger(code.integer, wholeDigits(whole), false) : fillPlaces(code.integer, "0", false);
+        if (hasChar(code.integer, '?') || hasChar(code.numerator, '?') || hasChar(code.denominator, '?')) {
+            std::string rest = code.separator + code.numerator + code.beforeSlash + "/" + code.afterSlash + code.denominator;
+            body += std::string(shownWidth(rest), ' ');  // a fixed denominator's digits take no place
+        }
+    }
+    std::string out = plain(code.prefix) + body + plain(code.suffix);
+    if (dbnum) out = chineseNumbers(out, dbnum);
+    return withSign(out, negativeSign && value < 0 && (whole != 0 || numerator != 0));
+}
+
+bool isGeneralBody(const std::string& f) {
     std::string low;
     for (char c : plain(f)) low += lower(c);
-    if (low == "general" || low == "g/通用格式" || plain(f).empty()) {
-        std::string t = generalNumberText(std::fabs(value));
-        if (negativeSign && value < 0) t = "-" + t;
-        return sec.dbnum ? chineseNumbers(t, sec.dbnum) : t;
-    }
-    // Positions of the number part: from the first placeholder to the last.
+    return low.empty() || low == "general" || low == "g/通用格式";
+}
+
+std::string generalSectionText(double value, int dbnum, bool negativeSign) {
+    std::string t = withSign(generalNumberText(std::fabs(value)), negativeSign && value < 0);
+    return dbnum ? chineseNumbers(t, dbnum) : t;
+}
+
+bool isExponentAt(const std::string& f, std::size_t i) {
+    return (f[i] == 'E' || f[i] == 'e') && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-');
+}
+
+// The placeholders of the number: from the first to the last before an exponent.
+std::pair<std::size_t, std::size_t> numberPartBounds(const std::string& f) {
     std::size_t first = std::string::npos, last = std::string::npos;
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] == '\x01') { ++i; continue; }
-        if ((f[i] == 'E' || f[i] == 'e') && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) break;
-        if (f[i] == '0' || f[i] == '#' || f[i] == '?') {
+        if (isExponentAt(f, i)) break;
+        if (isPlaceholder(f[i])) {
             if (first == std::string::npos) first = i;
             last = i;
         }
     }
-    if (first == std::string::npos) {
-        std::string out = plain(f);
-        return negativeSign && value < 0 ? "-" + out : out;
-    }
-    // Extend over a decimal point, grouping commas and an exponent right after the placeholders.
-    std::size_t end = last + 1;
-    while (end < f.size() && (f[end] == ',' || f[end] == '.' || f[end] == '0' || f[end] == '#' || f[end] == '?')) ++end;
-    std::string prefix = f.substr(0, first), number = f.substr(first, end - first), suffix = f.substr(end);
-    double v = std::fabs(value);
-    for (char ch : plain(f))
-        if (ch == '%') v *= 100.0;
-    // Exponent form.
-    std::size_t ePos = suffix.find_first_of("eE");
-    if (ePos != std::string::npos && ePos + 1 < suffix.size() && (suffix[ePos + 1] == '+' || suffix[ePos + 1] == '-')) {
-        int decimals = 0;
-        if (auto dot = number.find('.'); dot != std::string::npos) decimals = static_cast<int>(number.size() - dot - 1);
-        int expDigits = 0;
-        std::size_t k = ePos + 2;
-        while (k < suffix.size() && (suffix[k] == '0' || suffix[k] == '#')) { ++expDigits; ++k; }
-        int exponent = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(v)));
-        double mant = v == 0 ? 0 : v / std::pow(10.0, exponent);
-        char b[64];
+    return {first, last};
+}
+
+// "0.00E+00": the mantissa with the number's decimals, the exponent with at least its digits.
+// "##0.0E+0" (engineering) keeps the exponent a multiple of the mantissa's integer places.
+std::string scientificText(double v, const std::string& number, const std::string& suffix, std::size_t ePos) {
+    int decimals = 0;
+    const std::size_t dot = number.find('.');
+    if (dot != std::string::npos) decimals = static_cast<int>(number.size() - dot - 1);
+    const std::string intPart = number.substr(0, dot);
+    const int intPlaces = static_cast<int>(std::count_if(intPart.begin(), intPart.end(), isPlaceholder));
+    const int step = hasChar(intPart, '#') && intPlaces > 1 ? intPlaces : 1;
+    int expDigits = 0;
+    std::size_t k = ePos + 2;
+    while (k < suffix.size() && (suffix[k] == '0' || suffix[k] == '#')) { ++expDigits; ++k; }
+    int exponent = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(v)));
+    exponent = static_cast<int>(std::floor(exponent / static_cast<double>(step))) * step;
+    double mant = v == 0 ? 0 : v / std::pow(10.0, exponent);
+    char b[400];
+    std::snprintf(b, sizeof b, "%.*f", decimals, mant);
+    if (std::atof(b) >= std::pow(10.0, step)) {
+        exponent += step;
+        mant /= std::pow(10.0, step);
         std::snprintf(b, sizeof b, "%.*f", decimals, mant);
-        if (std::atof(b) >= 10) { ++exponent; mant /= 10; std::snprintf(b, sizeof b, "%.*f", decimals, mant); }
-        std::string e = std::to_string(std::abs(exponent));
-        while (static_cast<int>(e.size()) < expDigits) e = "0" + e;
-        std::string out = plain(prefix) + b + "E" + (exponent < 0 ? "-" : (suffix[ePos + 1] == '+' ? "+" : "")) + e + plain(suffix.substr(k));
-        return negativeSign && value < 0 ? "-" + out : out;
     }
-    // Trailing commas scale by thousands.
-    while (!number.empty() && number.back() == ',') {
+    std::string e = std::to_string(std::abs(exponent));
+    while (static_cast<int>(e.size()) < expDigits) e = "0" + e;
+    return b + std::string("E") + (exponent < 0 ? "-" : (suffix[ePos + 1] == '+' ? "+" : "")) + e + plain(suffix.substr(k));
+}
+
+// Commas closing a pattern scale by thousands.
+void scaleByTrailingCommas(std::string& pattern, double& v) {
+    while (!pattern.empty() && pattern.back() == ',') {
         v /= 1000.0;
-        number.pop_back();
+        pattern.pop_back();
     }
+}
+
+// The decimals of `frac` under the placeholders after the point: trailing zeros beyond the '0'
+// places drop, as nothing for '#' and a space for '?'.
+std::string decimalsText(std::string frac, const std::string& fracPattern) {
+    std::string places;
+    int required = 0;
+    for (char ch : fracPattern)
+        if (isPlaceholder(ch)) {
+            places += ch;
+            if (ch == '0') required = static_cast<int>(places.size());
+        }
+    for (std::size_t k = frac.size(); k-- > 0 && static_cast<int>(k) >= required && frac[k] == '0';) frac[k] = places[k] == '?' ? ' ' : '\0';
+    frac.erase(std::remove(frac.begin(), frac.end(), '\0'), frac.end());
+    return frac;
+}
+
+// "#,##0.00" and its kind: integer places, optional grouping, decimals.
+std::string fixedPointText(double v, std::string number, bool& anyDigit) {
+    scaleByTrailingCommas(number, v);
     std::string intPattern = number, fracPattern;
     if (auto dot = number.find('.'); dot != std::string::npos) {
         intPattern = number.substr(0, dot);
         fracPattern = number.substr(dot + 1);
-        // Commas right before the point scale by thousands too.
-        while (!intPattern.empty() && intPattern.back() == ',') {
-            v /= 1000.0;
-            intPattern.pop_back();
-        }
-        while (!fracPattern.empty() && fracPattern.back() == ',') {
-            v /= 1000.0;
-            fracPattern.pop_back();
-        }
+        scaleByTrailingCommas(intPattern, v);
+        scaleByTrailingCommas(fracPattern, v);
     }
-    bool grouping = intPattern.find(',') != std::string::npos;
-    int decimals = 0, requiredDecimals = 0;
-    for (char c : fracPattern) {
-        if (c == '0' || c == '#' || c == '?') ++decimals;
-        if (c == '0') requiredDecimals = decimals;
-    }
+    int decimals = 0;
+    for (char c : fracPattern)
+        if (isPlaceholder(c)) ++decimals;
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v + (v > 0 ? v * 1e-15 : 0));
-    std::string text = buf;
-    std::string whole = text, frac;
-    if (auto dot = text.find('.'); dot != std::string::npos) {
-        whole = text.substr(0, dot);
-        frac = text.substr(dot + 1);
+    std::string whole = buf, frac;
+    if (auto dot = whole.find('.'); dot != std::string::npos) {
+        frac = whole.substr(dot + 1);
+        whole.resize(dot);
     }
-    // Optional decimals drop trailing zeros: '#' shows nothing, '?' a space.
-    std::string fracPlaces;
-    for (char ch : fracPattern)
-        if (ch == '0' || ch == '#' || ch == '?') fracPlaces += ch;
-    for (std::size_t k = frac.size(); k-- > 0 && static_cast<int>(k) >= requiredDecimals && frac[k] == '0';) {
-        frac[k] = fracPlaces[k] == '?' ? ' ' : '\0';
+    anyDigit = (whole + frac).find_first_not_of('0') != std::string::npos;
+    std::string out = fillInteger(intPattern, whole, hasChar(intPattern, ','));
+    if (hasChar(number, '.')) out += "." + decimalsText(frac, fracPattern);
+    return out;
+}
+
+std::string formatNumberSection(double value, const Section& sec, bool negativeSign) {
+    const std::string& f = sec.body;
+    if (isGeneralBody(f)) return generalSectionText(value, sec.dbnum, negativeSign);
+    if (FractionCode fraction; readFractionCode(f, fraction)) return formatFraction(value, fraction, sec.dbnum, negativeSign);
+    const bool minus = negativeSign && value < 0;
+    const auto [first, last] = numberPartBounds(f);
+    if (first == std::string::npos) return withSign(plain(f), minus);
+    // The number runs on over a decimal point and grouping commas right after the placeholders.
+    std::size_t end = last + 1;
+    while (end < f.size() && (f[end] == ',' || f[end] == '.' || isPlaceholder(f[end]))) ++end;
+    const std::string prefix = f.substr(0, first), number = f.substr(first, end - first), suffix = f.substr(end);
+    double v = std::fabs(value);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] == '\x01') ++i;  // a quoted or escaped % is only a character
+        else if (f[i] == '%') v *= 100.0;
     }
-    frac.erase(std::remove(frac.begin(), frac.end(), '\0'), frac.end());
-    std::string intText = fillInteger(intPattern, whole, grouping);
-    std::string out = plain(prefix) + intText;
-    if (number.find('.') != std::string::npos) out += "." + frac;
-    out += plain(suffix);
+    if (std::size_t ePos = suffix.find_first_of("eE"); ePos != std::string::npos && isExponentAt(suffix, ePos))
+        return withSign(plain(prefix) + scientificText(v, number, suffix, ePos), minus);
     bool anyDigit = false;
-    for (char c : whole + frac)
-        if (c != '0') anyDigit = true;
-    if (negativeSign && value < 0 && anyDigit) out = "-" + out;
+    std::string out = plain(prefix) + fixedPointText(v, number, anyDigit) + plain(suffix);
+    out = withSign(out, minus && anyDigit);
     return sec.dbnum ? chineseNumbers(out, sec.dbnum) : out;
 }
 

@@ -62,18 +62,22 @@ std::shared_ptr<const Expr> Calculation::parsedName(const std::string& formula) 
 }
 
 std::shared_ptr<const Expr> Calculation::parsedAt(const std::string& text, int row, int col) {
+    if (static_cast<std::size_t>(col) >= fillSources_.size()) fillSources_.resize(static_cast<std::size_t>(col) + 1);
+    FillSource& source = fillSources_[static_cast<std::size_t>(col)];
+    if (source.expr && isMovedCopy(source.tokens, source.text, row - source.row, 0, text, scratch_))
+        return source.expr;
     auto tokens = tokenize(text);
     std::string k = shareKey(tokens, text, row, col);
     auto it = shared_.find(k);
-    if (it != shared_.end()) return it->second;
-    auto e = parseFormula(tokens, text, row, col);
-    shared_.emplace(std::move(k), e);
+    std::shared_ptr<const Expr> e;
+    if (it != shared_.end()) {
+        e = it->second;
+    } else {
+        e = parseFormula(tokens, text, row, col);
+        shared_.emplace(std::move(k), e);
+    }
+    source = {row, text, std::move(tokens), e};
     return e;
-}
-
-std::uint32_t* Calculation::find(int sheet, int row, int col) {
-    auto it = at_.find(key(sheet, row, col));
-    return it == at_.end() ? nullptr : &it->second;
 }
 
 std::uint32_t Calculation::addFormulaCell(int sheet, int row, int col, const Cell& cell) {
@@ -101,7 +105,7 @@ std::uint32_t Calculation::addFormulaCell(int sheet, int row, int col, const Cel
     f.state = Dirty;
     cells_.push_back(std::move(f));
     auto index = static_cast<std::uint32_t>(cells_.size() - 1);
-    at_[key(sheet, row, col)] = index;
+    at_.set(sheet, row, col, index);
     if (cells_[index].expr->isVolatile) volatiles_.push_back(index);
     registerDependencies(index);
     return index;
@@ -142,6 +146,7 @@ void Calculation::build() {
     volatiles_.clear();
     graph_ = std::make_unique<DependencyGraph>();
     tables_ = tablesOf(book_);
+    at_.reserve(book_.formulas.size());
     for (std::size_t s = 0; s < book_.sheets.size(); ++s) {
         const SheetData& sheet = *book_.sheets[s];
         for (int r = 1; r <= sheet.rowCount(); ++r)
@@ -189,85 +194,64 @@ void Calculation::markDownstream(std::vector<std::uint32_t>& dirty) {
     }
 }
 
-CalcFigures Calculation::calculate() {
-    now_ = currentSerial();
-    figures_ = {};
-    std::vector<std::uint32_t> dirty;
-    const bool wholeBook = rebuild_ || (book_.allFormulasStale && changes_.empty() && !trusted_);
-    if (rebuild_) {
-        build();
-        for (std::uint32_t i = 0; i < cells_.size(); ++i) {
-            const FormulaCell& f = cells_[i];
-            bool needed = !trusted_;
-            if (!needed) {
-                const Cell* c = book_.sheets[f.sheet]->find(f.row, f.col);
-                needed = c->kind == CellKind::Blank || (c->flags & (FormulaStale | FormulaUncalculated));
-            }
-            if (needed) dirty.push_back(i);
-            else cells_[i].state = Clean;
+// After a rebuild: every formula, or with trusted cached results only those without one.
+void Calculation::markBuiltFormulas(std::vector<std::uint32_t>& dirty) {
+    for (std::uint32_t i = 0; i < cells_.size(); ++i) {
+        const FormulaCell& f = cells_[i];
+        bool needed = !trusted_;
+        if (!needed) {
+            const Cell* c = book_.sheets[f.sheet]->find(f.row, f.col);
+            needed = c->kind == CellKind::Blank || (c->flags & (FormulaStale | FormulaUncalculated));
         }
-        trusted_ = false;
-    } else if (wholeBook) {
-        for (std::uint32_t i = 0; i < cells_.size(); ++i) {
-            cells_[i].state = Dirty;
-            dirty.push_back(i);
+        if (needed) dirty.push_back(i);
+        else cells_[i].state = Clean;
+    }
+    trusted_ = false;
+}
+
+void Calculation::markDirty(std::uint32_t index, std::vector<std::uint32_t>& dirty) {
+    if (cells_[index].state != Clean || cells_[index].dead) return;
+    cells_[index].state = Dirty;
+    dirty.push_back(index);
+}
+
+// Cells written since the last calculation: formulas put in, changed or taken out, and the
+// readers of the values.
+void Calculation::applyChange(const Change& ch, std::vector<std::uint32_t>& dirty, std::vector<std::uint32_t>& readers) {
+    if (ch.sheet < 0 || ch.sheet >= static_cast<int>(book_.sheets.size())) return;
+    const SheetData& sheet = *book_.sheets[ch.sheet];
+    const int last = std::min(ch.area.row2, sheet.rowCount());
+    for (int r = ch.area.row1; r <= last; ++r) {
+        const auto& cells = sheet.row(r)->cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), ch.area.col1, [](const Cell& c, int col) { return c.col < col; });
+        for (; it != cells.end() && it->col <= ch.area.col2; ++it) {
+            const std::uint32_t* known = find(ch.sheet, r, it->col);
+            if (known && (cells_[*known].formula != it->formula || it->formula == 0)) {
+                cells_[*known].dead = true;
+                at_.erase(ch.sheet, r, it->col);
+                known = nullptr;
+            }
+            if (!known && it->formula) dirty.push_back(addFormulaCell(ch.sheet, r, it->col, *it));
+            else if (known) markDirty(*known, dirty);
         }
     }
-    // Cells written since: formulas put in, changed or taken out, and the readers of the values.
-    std::vector<std::uint32_t> readers;
-    for (const Change& ch : changes_) {
-        if (ch.sheet < 0 || ch.sheet >= static_cast<int>(book_.sheets.size())) continue;
-        const SheetData& sheet = *book_.sheets[ch.sheet];
-        const int last = std::min(ch.area.row2, sheet.rowCount());
-        for (int r = ch.area.row1; r <= last; ++r) {
-            const auto& cells = sheet.row(r)->cells;
-            auto it = std::lower_bound(cells.begin(), cells.end(), ch.area.col1, [](const Cell& c, int col) { return c.col < col; });
-            for (; it != cells.end() && it->col <= ch.area.col2; ++it) {
-                std::uint32_t* known = find(ch.sheet, r, it->col);
-                if (known && (cells_[*known].formula != it->formula || it->formula == 0)) {
-                    cells_[*known].dead = true;
-                    at_.erase(key(ch.sheet, r, it->col));
-                    known = nullptr;
-                }
-                if (!known && it->formula) dirty.push_back(addFormulaCell(ch.sheet, r, it->col, *it));
-                else if (known && cells_[*known].state == Clean) {
-                    cells_[*known].state = Dirty;
-                    dirty.push_back(*known);
-                }
+    // Cells emptied by the change no longer exist; their formulas are dead.
+    if (ch.area.rows() * static_cast<long>(ch.area.cols()) <= 64)
+        for (int r = ch.area.row1; r <= ch.area.row2; ++r)
+            for (int col = ch.area.col1; col <= ch.area.col2; ++col) {
+                const std::uint32_t* known = find(ch.sheet, r, col);
+                if (!known || sheet.find(r, col)) continue;
+                cells_[*known].dead = true;
+                at_.erase(ch.sheet, r, col);
             }
-        }
-        // Cells emptied by the change no longer exist; their formulas are dead.
-        for (auto it = at_.begin(); it != at_.end() && ch.area.rows() * static_cast<long>(ch.area.cols()) <= 64;) {
-            const FormulaCell& f = cells_[it->second];
-            if (f.sheet == ch.sheet && ch.area.contains(f.row, f.col) && !sheet.find(f.row, f.col)) {
-                cells_[it->second].dead = true;
-                it = at_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        readers.clear();
-        graph_->readersOf({ch.sheet, ch.area}, readers);
-        for (std::uint32_t r : readers)
-            if (cells_[r].state == Clean && !cells_[r].dead) {
-                cells_[r].state = Dirty;
-                dirty.push_back(r);
-            }
-    }
-    changes_.clear();
-    for (std::uint32_t v : volatiles_)
-        if (cells_[v].state == Clean && !cells_[v].dead) {
-            cells_[v].state = Dirty;
-            dirty.push_back(v);
-        }
-    // When every formula is to be calculated, there is nothing downstream to add.
-    const bool anyClean = std::any_of(cells_.begin(), cells_.end(), [](const FormulaCell& f) { return f.state == Clean && !f.dead; });
-    if (anyClean) markDownstream(dirty);
-    std::sort(dirty.begin(), dirty.end());
-    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-    computeAll(dirty);
-    book_.allFormulasStale = false;
-    // Ask the reader to calculate only when something here could not be.
+    readers.clear();
+    graph_->readersOf({ch.sheet, ch.area}, readers);
+    for (std::uint32_t r : readers) markDirty(r, dirty);
+}
+
+// The figures of the workbook's formulas after a calculation; the reader is asked to calculate
+// only when something here could not be.
+void Calculation::countResults() {
     bool anyUncalculated = false;
     for (const FormulaCell& f : cells_) {
         if (f.dead) continue;
@@ -280,6 +264,34 @@ CalcFigures Calculation::calculate() {
         if (c && (c->flags & FormulaCircular)) ++figures_.circular;
     }
     book_.needsRecalc = anyUncalculated;
+}
+
+CalcFigures Calculation::calculate() {
+    now_ = currentSerial();
+    figures_ = {};
+    std::vector<std::uint32_t> dirty;
+    const bool wholeBook = rebuild_ || (book_.allFormulasStale && changes_.empty() && !trusted_);
+    if (rebuild_) {
+        build();
+        markBuiltFormulas(dirty);
+    } else if (wholeBook) {
+        for (std::uint32_t i = 0; i < cells_.size(); ++i) {
+            cells_[i].state = Dirty;
+            dirty.push_back(i);
+        }
+    }
+    std::vector<std::uint32_t> readers;
+    for (const Change& ch : changes_) applyChange(ch, dirty, readers);
+    changes_.clear();
+    for (std::uint32_t v : volatiles_) markDirty(v, dirty);
+    // When every formula is to be calculated, there is nothing downstream to add.
+    const bool anyClean = std::any_of(cells_.begin(), cells_.end(), [](const FormulaCell& f) { return f.state == Clean && !f.dead; });
+    if (anyClean) markDownstream(dirty);
+    std::sort(dirty.begin(), dirty.end());
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    computeAll(dirty);
+    book_.allFormulasStale = false;
+    countResults();
     return figures_;
 }
 
@@ -381,12 +393,12 @@ void Calculation::store(FormulaCell& f, const Value& v, bool calculable, bool ci
 }
 
 bool Calculation::dependsOnVolatile(int sheet, int row, int col) {
-    std::uint32_t* index = find(sheet, row, col);
+    const std::uint32_t* index = find(sheet, row, col);
     return index && cells_[*index].volatileInput;
 }
 
 Value Calculation::valueAt(int sheet, int row, int col, bool* volatileInput) {
-    std::uint32_t* index = find(sheet, row, col);
+    const std::uint32_t* index = find(sheet, row, col);
     if (index) {
         const std::uint32_t i = *index;
         if (cells_[i].state == Computing) {  // a circular reference

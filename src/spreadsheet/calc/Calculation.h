@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "spreadsheet/calc/CellIndex.h"
 #include "spreadsheet/calc/FormulaParser.h"
 #include "spreadsheet/calc/Tables.h"
 #include "spreadsheet/calc/Value.h"
@@ -67,18 +68,23 @@ private:
     std::uint32_t addFormulaCell(int sheet, int row, int col, const Cell& cell);
     std::shared_ptr<const Expr> parsedAt(const std::string& text, int row, int col);
     void registerDependencies(std::uint32_t index);
+    struct Change {
+        int sheet;
+        CellRect area;
+    };
+    void markBuiltFormulas(std::vector<std::uint32_t>& dirty);
+    void markDirty(std::uint32_t index, std::vector<std::uint32_t>& dirty);
+    void applyChange(const Change& change, std::vector<std::uint32_t>& dirty, std::vector<std::uint32_t>& readers);
+    void countResults();
     void markDownstream(std::vector<std::uint32_t>& dirty);
     void computeAll(const std::vector<std::uint32_t>& order);
     void compute(std::uint32_t index);
     void store(FormulaCell& f, const Value& result, bool calculable, bool circular);
-    static std::uint64_t key(int sheet, int row, int col) {
-        return (static_cast<std::uint64_t>(sheet) << 40) | (static_cast<std::uint64_t>(row) << 14) | static_cast<std::uint64_t>(col);
-    }
-    std::uint32_t* find(int sheet, int row, int col);
+    const std::uint32_t* find(int sheet, int row, int col) const { return at_.find(sheet, row, col); }
 
     BookData& book_;
     std::vector<FormulaCell> cells_;
-    std::unordered_map<std::uint64_t, std::uint32_t> at_;
+    CellIndex at_;
     std::unordered_map<std::string, std::shared_ptr<const Expr>> shared_;
     std::unordered_map<std::string, std::shared_ptr<const Expr>> names_;
     struct Parsed {
@@ -87,13 +93,19 @@ private:
         std::shared_ptr<const Expr> expr;
     };
     std::vector<Parsed> byFormula_;  // by formula index
+    // The last formula parsed in each column: the cells below it are usually its filled copies,
+    // recognised without tokenizing them.
+    struct FillSource {
+        int row = 0;
+        std::string text;
+        std::vector<Token> tokens;
+        std::shared_ptr<const Expr> expr;
+    };
+    std::vector<FillSource> fillSources_;  // by column
+    std::string scratch_;
     std::unique_ptr<DependencyGraph> graph_;
     std::vector<std::uint32_t> volatiles_;
     std::vector<TableInfo> tables_;
-    struct Change {
-        int sheet;
-        CellRect area;
-    };
     std::vector<Change> changes_;
     bool rebuild_ = true;
     bool trusted_ = false;

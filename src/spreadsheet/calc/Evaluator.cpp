@@ -773,24 +773,41 @@ Value Evaluator::eval(std::uint32_t index) {
             }
             return out;
         }
-        Value l = eval(kid(n, 0));
-        Value r = eval(kid(n, 1));
-        if (n.op == Op::Range) return rangeOp(l, r);
-        if (n.op == Op::Intersect) {
-            if (l.isError()) return l;
-            if (r.isError()) return r;
-            if (!l.isRef() || !r.isRef() || l.areas->size() != 1 || r.areas->size() != 1) return Value::err(kValue);
-            const Area& a = l.areas->front();
-            const Area& b = r.areas->front();
-            if (a.sheet != b.sheet || !a.rect.intersects(b.rect)) return Value::err(kNull);
-            CellRect x{std::max(a.rect.row1, b.rect.row1), std::max(a.rect.col1, b.rect.col1),
-                       std::min(a.rect.row2, b.rect.row2), std::min(a.rect.col2, b.rect.col2)};
-            return Value::ref({a.sheet, x});
+        if (n.op == Op::Range || n.op == Op::Intersect) {
+            Value l = eval(kid(n, 0));
+            Value r = eval(kid(n, 1));
+            return n.op == Op::Range ? rangeOp(l, r) : intersectOp(l, r);
         }
+        Value l = operand(kid(n, 0));
+        Value r = operand(kid(n, 1));
         return binaryOp(n.op, std::move(l), std::move(r));
     }
     }
     return Value::err(kValue);
+}
+
+Value Evaluator::intersectOp(const Value& l, const Value& r) {
+    if (l.isError()) return l;
+    if (r.isError()) return r;
+    if (!l.isRef() || !r.isRef() || l.areas->size() != 1 || r.areas->size() != 1) return Value::err(kValue);
+    const Area& a = l.areas->front();
+    const Area& b = r.areas->front();
+    if (a.sheet != b.sheet || !a.rect.intersects(b.rect)) return Value::err(kNull);
+    CellRect x{std::max(a.rect.row1, b.rect.row1), std::max(a.rect.col1, b.rect.col1), std::min(a.rect.row2, b.rect.row2),
+               std::min(a.rect.col2, b.rect.col2)};
+    return Value::ref({a.sheet, x});
+}
+
+Value Evaluator::operand(std::uint32_t index) {
+    const Node& n = expr_->nodes[index];
+    if (n.kind == NodeKind::Ref) {
+        const RefSpec& where = expr_->refs[n.a];
+        CellRect r;
+        if (!(where.flags & kExternal) && where.sheet < 0 && where.lastSheet < 0 && where.resolve(row_, col_, r) && r.rows() == 1 &&
+            r.cols() == 1)
+            return cellValue(sheet_, r.row1, r.col1);
+    }
+    return eval(index);
 }
 
 Value Evaluator::rangeOp(const Value& l, const Value& r) {
@@ -913,7 +930,7 @@ Value Evaluator::evalFunction(const Node& n) {
         return Value::err(kName);
     }
     const FunctionInfo& info = functionAt(n.b);
-    if (!info.impl) return lazyIf(n, n.b);
+    if (!info.impl) return lazyCall(n, n.b);
     const bool saved = arrayMode_;
     if (info.flags & kArrayArgs) arrayMode_ = true;
     std::vector<Value> args;
@@ -924,99 +941,124 @@ Value Evaluator::evalFunction(const Node& n) {
     return info.impl(call);
 }
 
-Value Evaluator::lazyIf(const Node& n, int id) {
-    const std::string_view name = functionAt(id).name;
-    auto pickError = [&](const Value& v, bool naOnly) {
-        return v.isError() && (!naOnly || v.error == kNA);
-    };
-    if (name == "IFERROR" || name == "IFNA") {
-        const bool naOnly = name == "IFNA";
-        Value v = eval(kid(n, 0));
-        if (v.isArray() || (arrayMode_ && v.isRef() && toMatrix(v)->cells.size() > 1)) {
-            auto src = toMatrix(v);
-            auto m = std::make_shared<Matrix>(src->rows, src->cols);
-            std::shared_ptr<Matrix> alt;
-            for (std::size_t i = 0; i < src->cells.size(); ++i) {
-                if (pickError(src->cells[i], naOnly)) {
-                    if (!alt) alt = toMatrix(eval(kid(n, 1)));
-                    m->cells[i] = alt->cells.size() == 1 ? alt->cells[0] : (i < alt->cells.size() ? alt->cells[i] : Value::err(kNA));
-                } else {
-                    m->cells[i] = src->cells[i];
-                }
+namespace {
+
+// The functions that evaluate their arguments only as far as needed, by id.
+struct LazyIds {
+    int ifError = findFunction("IFERROR"), ifNa = findFunction("IFNA"), choose = findFunction("CHOOSE");
+    int ifs = findFunction("IFS"), switchId = findFunction("SWITCH");
+};
+
+const LazyIds& lazyIds() {
+    static const LazyIds ids;
+    return ids;
+}
+
+bool isErrorCaught(const Value& v, bool naOnly) { return v.isError() && (!naOnly || v.error == kNA); }
+
+}  // namespace
+
+Value Evaluator::lazyCall(const Node& n, int id) {
+    const LazyIds& ids = lazyIds();
+    if (id == ids.ifError || id == ids.ifNa) return lazyIfError(n, id == ids.ifNa);
+    if (id == ids.choose) return lazyChoose(n);
+    if (id == ids.ifs) return lazyIfs(n);
+    if (id == ids.switchId) return lazySwitch(n);
+    return lazyIf(n);
+}
+
+// Whether a condition or tested value is to be taken element by element.
+bool Evaluator::isArrayValue(const Value& v) { return v.isArray() || (arrayMode_ && v.isRef() && toMatrix(v)->cells.size() > 1); }
+
+Value Evaluator::lazyIfError(const Node& n, bool naOnly) {
+    Value v = eval(kid(n, 0));
+    if (isArrayValue(v)) {
+        auto src = toMatrix(v);
+        auto m = std::make_shared<Matrix>(src->rows, src->cols);
+        std::shared_ptr<Matrix> alt;
+        for (std::size_t i = 0; i < src->cells.size(); ++i) {
+            if (isErrorCaught(src->cells[i], naOnly)) {
+                if (!alt) alt = toMatrix(eval(kid(n, 1)));
+                m->cells[i] = alt->cells.size() == 1 ? alt->cells[0] : (i < alt->cells.size() ? alt->cells[i] : Value::err(kNA));
+            } else {
+                m->cells[i] = src->cells[i];
             }
-            return Value::matrix(m);
         }
-        Value s = scalar(v);
-        if (pickError(s, naOnly)) {
-            Value alt = eval(kid(n, 1));
-            return alt.isEmpty() ? Value::num(0) : alt;
-        }
-        return s.isEmpty() ? Value::num(0) : v;
-    }
-    if (name == "CHOOSE") {
-        Value idx = scalar(eval(kid(n, 0)));
-        double d;
-        Value err;
-        if (!toNumber(idx, d, err)) return err;
-        int i = static_cast<int>(std::trunc(d));
-        if (i < 1 || i >= n.argc) return Value::err(kValue);
-        Value v = eval(kid(n, i));
-        return v.isEmpty() ? Value::num(0) : v;
-    }
-    if (name == "IFS") {
-        if (n.argc % 2) return Value::err(kNA);
-        for (int i = 0; i + 1 < n.argc; i += 2) {
-            bool b;
-            Value err;
-            if (!toBool(scalar(eval(kid(n, i))), b, err)) return err;
-            if (b) return eval(kid(n, i + 1));
-        }
-        return Value::err(kNA);
-    }
-    if (name == "SWITCH") {
-        Value subject = scalar(eval(kid(n, 0)));
-        if (subject.isError()) return subject;
-        int i = 1;
-        for (; i + 1 < n.argc; i += 2) {
-            Value c = scalar(eval(kid(n, i)));
-            if (c.isError()) return c;
-            if (compareValues(subject, c) == 0 && typeRank(subject) == typeRank(c)) return eval(kid(n, i + 1));
-        }
-        return i < n.argc ? eval(kid(n, i)) : Value::err(kNA);
-    }
-    // IF
-    Value cond = eval(kid(n, 0));
-    if (cond.isArray() || (arrayMode_ && cond.isRef() && toMatrix(cond)->cells.size() > 1)) {
-        auto c = toMatrix(cond);
-        auto yes = n.argc > 1 ? toMatrix(eval(kid(n, 1))) : nullptr;
-        auto no = n.argc > 2 ? toMatrix(eval(kid(n, 2))) : nullptr;
-        auto m = std::make_shared<Matrix>(c->rows, c->cols);
-        auto pick = [](const std::shared_ptr<Matrix>& x, int i, int j, Value fallback) -> Value {
-            if (!x) return fallback;
-            int ii = x->rows == 1 ? 0 : i, jj = x->cols == 1 ? 0 : j;
-            if (ii >= x->rows || jj >= x->cols) return Value::err(kNA);
-            return x->at(ii, jj).isEmpty() ? Value::num(0) : x->at(ii, jj);
-        };
-        for (int i = 0; i < c->rows; ++i)
-            for (int j = 0; j < c->cols; ++j) {
-                bool b;
-                Value err;
-                const Value& cv = c->at(i, j);
-                if (!toBool(cv, b, err)) m->at(i, j) = err;
-                else m->at(i, j) = b ? pick(yes, i, j, Value::boolean(true)) : pick(no, i, j, Value::boolean(false));
-            }
         return Value::matrix(m);
     }
+    Value s = scalar(v);
+    if (isErrorCaught(s, naOnly)) {
+        Value alt = eval(kid(n, 1));
+        return alt.isEmpty() ? Value::num(0) : alt;
+    }
+    return s.isEmpty() ? Value::num(0) : v;
+}
+
+Value Evaluator::lazyChoose(const Node& n) {
+    Value idx = scalar(eval(kid(n, 0)));
+    double d;
+    Value err;
+    if (!toNumber(idx, d, err)) return err;
+    int i = static_cast<int>(std::trunc(d));
+    if (i < 1 || i >= n.argc) return Value::err(kValue);
+    Value v = eval(kid(n, i));
+    return v.isEmpty() ? Value::num(0) : v;
+}
+
+Value Evaluator::lazyIfs(const Node& n) {
+    if (n.argc % 2) return Value::err(kNA);
+    for (int i = 0; i + 1 < n.argc; i += 2) {
+        bool b;
+        Value err;
+        if (!toBool(scalar(eval(kid(n, i))), b, err)) return err;
+        if (b) return eval(kid(n, i + 1));
+    }
+    return Value::err(kNA);
+}
+
+Value Evaluator::lazySwitch(const Node& n) {
+    Value subject = scalar(eval(kid(n, 0)));
+    if (subject.isError()) return subject;
+    int i = 1;
+    for (; i + 1 < n.argc; i += 2) {
+        Value c = scalar(eval(kid(n, i)));
+        if (c.isError()) return c;
+        if (compareValues(subject, c) == 0 && typeRank(subject) == typeRank(c)) return eval(kid(n, i + 1));
+    }
+    return i < n.argc ? eval(kid(n, i)) : Value::err(kNA);
+}
+
+// IF over an array of conditions: each element picks from the matching element of the branches.
+Value Evaluator::ifOverArray(const Node& n, const Value& cond) {
+    auto c = toMatrix(cond);
+    auto yes = n.argc > 1 ? toMatrix(eval(kid(n, 1))) : nullptr;
+    auto no = n.argc > 2 ? toMatrix(eval(kid(n, 2))) : nullptr;
+    auto m = std::make_shared<Matrix>(c->rows, c->cols);
+    auto pick = [](const std::shared_ptr<Matrix>& x, int i, int j, Value fallback) -> Value {
+        if (!x) return fallback;
+        int ii = x->rows == 1 ? 0 : i, jj = x->cols == 1 ? 0 : j;
+        if (ii >= x->rows || jj >= x->cols) return Value::err(kNA);
+        return x->at(ii, jj).isEmpty() ? Value::num(0) : x->at(ii, jj);
+    };
+    for (int i = 0; i < c->rows; ++i)
+        for (int j = 0; j < c->cols; ++j) {
+            bool b;
+            Value err;
+            if (!toBool(c->at(i, j), b, err)) m->at(i, j) = err;
+            else m->at(i, j) = b ? pick(yes, i, j, Value::boolean(true)) : pick(no, i, j, Value::boolean(false));
+        }
+    return Value::matrix(m);
+}
+
+Value Evaluator::lazyIf(const Node& n) {
+    Value cond = eval(kid(n, 0));
+    if (isArrayValue(cond)) return ifOverArray(n, cond);
     bool b;
     Value err;
     if (!toBool(scalar(cond), b, err)) return err;
-    if (b) {
-        if (n.argc < 2) return Value::boolean(true);
-        Value v = eval(kid(n, 1));
-        return v.isEmpty() ? Value::num(0) : v;
-    }
-    if (n.argc < 3) return Value::boolean(false);
-    Value v = eval(kid(n, 2));
+    const int branch = b ? 1 : 2;
+    if (n.argc <= branch) return Value::boolean(b);
+    Value v = eval(kid(n, branch));
     return v.isEmpty() ? Value::num(0) : v;
 }
 

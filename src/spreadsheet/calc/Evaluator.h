@@ -93,6 +93,8 @@ public:
 
 private:
     Value eval(std::uint32_t node);
+    // An operator's operand: a reference to one cell is read at once, without making a reference value.
+    Value operand(std::uint32_t node);
     Value evalFunction(const Node& n);
     Value evalName(const Node& n);
     Value evalTable(const Node& n);
@@ -100,7 +102,16 @@ private:
     Value binaryOp(Op op, Value l, Value r);
     Value scalarOp(Op op, const Value& l, const Value& r);
     Value rangeOp(const Value& l, const Value& r);
-    Value lazyIf(const Node& n, int id);
+    Value intersectOp(const Value& l, const Value& r);
+    // The functions whose arguments are evaluated only as far as needed (IF, IFERROR, CHOOSE...).
+    Value lazyCall(const Node& n, int id);
+    Value lazyIfError(const Node& n, bool naOnly);
+    Value lazyChoose(const Node& n);
+    Value lazyIfs(const Node& n);
+    Value lazySwitch(const Node& n);
+    Value lazyIf(const Node& n);
+    Value ifOverArray(const Node& n, const Value& cond);
+    bool isArrayValue(const Value& v);
     std::uint32_t kid(const Node& n, int i) const;
 
     Calculation& calc_;

@@ -42,4 +42,9 @@ std::string refEndText(const RefEnd& e);
 // The tokens of a formula text (without "="). Never fails: what it cannot read becomes Other tokens.
 std::vector<Token> tokenize(std::string_view formula);
 
+// Whether `other` is `text` (read as `tokens`) with its relative references moved by `rows` and
+// `cols`, as filling a formula down or across writes it. `scratch` is working space.
+bool isMovedCopy(const std::vector<Token>& tokens, std::string_view text, int rows, int cols, std::string_view other,
+                 std::string& scratch);
+
 }  // namespace lorvane::sheet::calc

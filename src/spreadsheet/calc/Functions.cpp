@@ -115,14 +115,26 @@ double roundTo(double x, int digits, int mode) {
         double r = mode == 0 ? std::floor(a + 0.5) : (mode > 0 ? std::ceil(a) : std::floor(a));
         return std::copysign(r, y);
     };
+    // Reading the scaled number to 15 digits matters only near the point where it rounds the
+    // other way; elsewhere (most calls) the costly text round trip is skipped.
+    auto settled = [mode](double y) {
+        double a = std::fabs(y);
+        if (a >= 1e15) return false;
+        double frac = a - std::floor(a);
+        double margin = 1e-13 * std::max(1.0, a);
+        if (mode == 0) return std::fabs(frac - 0.5) > margin;
+        return frac == 0 || (frac > margin && 1 - frac > margin);
+    };
     if (digits >= 0) {
         double p = std::pow(10.0, digits);
-        double y = normalise(x * p);
+        double y = x * p;
+        if (!settled(y)) y = normalise(y);
         if (std::fabs(y) >= 1e17) return x;
         return apply(y) / p;
     }
     double q = std::pow(10.0, -digits);
-    return apply(normalise(x / q)) * q;
+    double y = x / q;
+    return apply(settled(y) ? y : normalise(y)) * q;
 }
 
 // The range summed by SUMIF/AVERAGEIF: its own shape or that of the criteria range.

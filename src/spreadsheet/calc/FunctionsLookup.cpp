@@ -1,5 +1,6 @@
 // Looking values up and naming cells: VLOOKUP, MATCH, INDEX, OFFSET, INDIRECT, ROW...
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 #include "spreadsheet/BookData.h"
@@ -150,10 +151,36 @@ Value match(Call& c) {
     return pos < 0 ? Value::err(kNA) : Value::num(pos + 1);
 }
 
+// Search modes 2 and -2: a binary search over values taken as sorted (ascending or descending)
+// whether they are or not, as the application does; the last value passed on the way that is
+// next smaller or larger is the approximate match.
+int binarySearchAt(int n, const std::function<Value(int)>& at, const Value& key, int matchMode, bool descending) {
+    int lo = 0, hi = n - 1, best = -1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const Value v = at(mid);
+        int cmp = compareValues(v, key);
+        if (exactMatch(v, key, false)) return mid;
+        if (descending) cmp = -cmp;
+        if (cmp < 0) {
+            if (matchMode == (descending ? 1 : -1)) best = mid;
+            lo = mid + 1;
+        } else {
+            if (matchMode == (descending ? -1 : 1)) best = mid;
+            hi = mid - 1;
+        }
+    }
+    return best;
+}
+
 Value xmatchAt(Grid& g, const Value& key, int matchMode, int searchMode, int& pos) {
     const bool vertical = g.cols() == 1;
     const int n = vertical ? g.rows() : g.cols();
     auto at = [&](int i) { return vertical ? g.at(i, 0) : g.at(0, i); };
+    if (searchMode == 2 || searchMode == -2) {
+        pos = binarySearchAt(n, at, key, matchMode, searchMode < 0);
+        return {};
+    }
     pos = -1;
     int best = -1;
     for (int k = 0; k < n; ++k) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "spreadsheet/calc/FunctionSupport.h"
 
@@ -212,9 +213,12 @@ Value median(Call& c) {
 
 Value mode(Call& c) {
     std::vector<double> xs;
-    // Texts and booleans given directly are no numbers to MODE.
-    for (const Value& a : c.args)
+    // Texts and booleans given directly are no numbers to MODE, nor is a lone empty cell.
+    for (const Value& a : c.args) {
         if (a.isText() || a.isBool()) return Value::err(kValue);
+        const bool oneCell = a.isRef() && a.areas->size() == 1 && a.areas->front().rect.rows() == 1 && a.areas->front().rect.cols() == 1;
+        if (oneCell && c.ev.scalar(a).isEmpty()) return Value::err(kValue);
+    }
     if (Value e = collectNumbers(c, xs); !e.isEmpty()) return e;
     std::map<double, int> counts;
     double best = 0;
@@ -230,9 +234,7 @@ Value mode(Call& c) {
     return Value::num(best);
 }
 
-Value spread(Call& c, bool sample, bool root, bool withText) {
-    std::vector<double> xs;
-    if (Value e = withText ? collectNumbersA(c, xs) : collectNumbers(c, xs); !e.isEmpty()) return e;
+Value spreadOf(const std::vector<double>& xs, bool sample, bool root) {
     const double n = static_cast<double>(xs.size());
     if (n < (sample ? 2 : 1)) return Value::err(kDiv0);
     double m = 0;
@@ -242,6 +244,12 @@ Value spread(Call& c, bool sample, bool root, bool withText) {
     for (double x : xs) q += (x - m) * (x - m);
     double v = q / (sample ? n - 1 : n);
     return numberResult(root ? std::sqrt(v) : v);
+}
+
+Value spread(Call& c, bool sample, bool root, bool withText) {
+    std::vector<double> xs;
+    if (Value e = withText ? collectNumbersA(c, xs) : collectNumbers(c, xs); !e.isEmpty()) return e;
+    return spreadOf(xs, sample, root);
 }
 Value stdev(Call& c) { return spread(c, true, true, false); }
 Value stdevp(Call& c) { return spread(c, false, true, false); }
@@ -476,10 +484,182 @@ Value kurt(Call& c) {
     return numberResult(n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * s - 3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3)));
 }
 
+
+// ---- database functions: a table with labels in its first row, a field, a criteria range ----
+
+// The column of the table whose label is `label` (letter case ignored); -1 when none.
+int labelColumn(Evaluator& ev, const Matrix& table, const Value& label) {
+    if (label.isEmpty()) return -1;
+    const std::string wanted = ev.toText(label);
+    for (int j = 0; j < table.cols; ++j)
+        if (!table.at(0, j).isEmpty() && textEqualNoCase(ev.toText(table.at(0, j)), wanted)) return j;
+    return -1;
+}
+
+// A criteria cell as the application reads it: a text without a comparison matches the texts
+// that begin with it.
+std::optional<Criterion> criterionOfCell(const Value& v) {
+    if (v.isEmpty() || (v.isText() && v.text.empty())) return std::nullopt;
+    double d;
+    if (v.isText() && v.text.find_first_of("<>=") != 0 && !parseNumberText(v.text, d)) return Criterion(Value::str(v.text + "*"));
+    return Criterion(v);
+}
+
+// The criteria rows: in each, the criteria of the table's columns, all to hold; a record is
+// taken when any row holds. False when a criterion stands under no label of the table (a
+// computed criterion, left to the spreadsheet application).
+bool readCriteria(Evaluator& ev, const Matrix& table, const Matrix& criteria, std::vector<std::vector<std::pair<int, Criterion>>>& rows) {
+    for (int i = 1; i < criteria.rows; ++i) {
+        auto& row = rows.emplace_back();
+        for (int j = 0; j < criteria.cols; ++j) {
+            std::optional<Criterion> crit = criterionOfCell(criteria.at(i, j));
+            if (!crit) continue;
+            const int col = labelColumn(ev, table, criteria.at(0, j));
+            if (col < 0) return false;
+            row.emplace_back(col, *crit);
+        }
+    }
+    return true;
+}
+
+bool recordMeets(const Matrix& table, int record, const std::vector<std::vector<std::pair<int, Criterion>>>& rows) {
+    for (const auto& row : rows) {
+        bool all = true;
+        for (const auto& [col, crit] : row)
+            if (!crit.matches(table.at(record, col))) {
+                all = false;
+                break;
+            }
+        if (all) return true;
+    }
+    return false;
+}
+
+// The field's value in every record the criteria take (Empty for every record when the field
+// is left out and `fieldOptional`). An error value is returned when the query is not one.
+Value queryDatabase(Call& c, bool fieldOptional, std::vector<Value>& values) {
+    if (!c.arg(0).isRef() || c.count() < 3 || !c.arg(2).isRef()) return Value::err(kValue);
+    auto table = c.ev.toMatrix(c.arg(0));
+    auto criteria = c.ev.toMatrix(c.arg(2));
+    if (table->rows < 1 || criteria->rows < 2) return Value::err(kValue);
+    int field = -1;
+    if (Value f = c.ev.scalar(c.arg(1)); f.isError()) {
+        return f;
+    } else if (f.isNumber()) {
+        field = static_cast<int>(std::trunc(f.number)) - 1;
+        if (field < 0 || field >= table->cols) return Value::err(kValue);
+    } else if (!f.isEmpty()) {
+        field = labelColumn(c.ev, *table, f);
+        if (field < 0) return Value::err(kValue);
+    } else if (!fieldOptional) {
+        return Value::err(kValue);
+    }
+    std::vector<std::vector<std::pair<int, Criterion>>> rows;
+    if (!readCriteria(c.ev, *table, *criteria, rows)) {
+        c.ev.tainted = true;
+        return Value::err(kValue);
+    }
+    for (int r = 1; r < table->rows; ++r)
+        if (recordMeets(*table, r, rows)) values.push_back(field < 0 ? Value::num(0) : table->at(r, field));
+    return {};
+}
+
+// The numbers among the field's values; an error among them is the result.
+Value databaseNumbers(Call& c, std::vector<double>& xs) {
+    std::vector<Value> values;
+    if (Value e = queryDatabase(c, false, values); !e.isEmpty()) return e;
+    for (const Value& v : values) {
+        if (v.isError()) return v;
+        if (v.isNumber()) xs.push_back(v.number);
+    }
+    return {};
+}
+
+Value dsum(Call& c) {
+    std::vector<double> xs;
+    if (Value e = databaseNumbers(c, xs); !e.isEmpty()) return e;
+    double sum = 0;
+    for (double x : xs) sum += x;
+    return numberResult(sum);
+}
+
+Value daverage(Call& c) {
+    std::vector<double> xs;
+    if (Value e = databaseNumbers(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::err(kDiv0);
+    double sum = 0;
+    for (double x : xs) sum += x;
+    return numberResult(sum / static_cast<double>(xs.size()));
+}
+
+Value dmax(Call& c) {
+    std::vector<double> xs;
+    if (Value e = databaseNumbers(c, xs); !e.isEmpty()) return e;
+    return Value::num(xs.empty() ? 0 : *std::max_element(xs.begin(), xs.end()));
+}
+
+Value dmin(Call& c) {
+    std::vector<double> xs;
+    if (Value e = databaseNumbers(c, xs); !e.isEmpty()) return e;
+    return Value::num(xs.empty() ? 0 : *std::min_element(xs.begin(), xs.end()));
+}
+
+Value dproduct(Call& c) {
+    std::vector<double> xs;
+    if (Value e = databaseNumbers(c, xs); !e.isEmpty()) return e;
+    if (xs.empty()) return Value::num(0);
+    double product = 1;
+    for (double x : xs) product *= x;
+    return numberResult(product);
+}
+
+Value databaseSpread(Call& c, bool sample, bool root) {
+    std::vector<double> xs;
+    if (Value e = databaseNumbers(c, xs); !e.isEmpty()) return e;
+    return spreadOf(xs, sample, root);
+}
+Value dstdev(Call& c) { return databaseSpread(c, true, true); }
+Value dstdevp(Call& c) { return databaseSpread(c, false, true); }
+Value dvar(Call& c) { return databaseSpread(c, true, false); }
+Value dvarp(Call& c) { return databaseSpread(c, false, false); }
+
+// DCOUNT counts the numbers of the field, DCOUNTA what is not empty; without a field, the records.
+Value databaseCount(Call& c, bool anything) {
+    std::vector<Value> values;
+    if (Value e = queryDatabase(c, true, values); !e.isEmpty()) return e;
+    double n = 0;
+    for (const Value& v : values)
+        if (anything ? !v.isEmpty() : v.isNumber()) ++n;
+    return Value::num(n);
+}
+Value dcount(Call& c) { return databaseCount(c, false); }
+Value dcounta(Call& c) { return databaseCount(c, true); }
+
+// The field of the one record the criteria take: none #VALUE!, several #NUM!.
+Value dget(Call& c) {
+    std::vector<Value> values;
+    if (Value e = queryDatabase(c, false, values); !e.isEmpty()) return e;
+    if (values.empty()) return Value::err(kValue);
+    if (values.size() > 1) return Value::err(kNum);
+    return values[0].isEmpty() ? Value::num(0) : values[0];
+}
+
 }  // namespace
 
 void addStatisticsFunctions(std::vector<FunctionInfo>& table) {
     table.insert(table.end(), {
+        {"DSUM", dsum, 3, 3},
+        {"DAVERAGE", daverage, 3, 3},
+        {"DCOUNT", dcount, 2, 3},
+        {"DCOUNTA", dcounta, 2, 3},
+        {"DMAX", dmax, 3, 3},
+        {"DMIN", dmin, 3, 3},
+        {"DGET", dget, 3, 3},
+        {"DPRODUCT", dproduct, 3, 3},
+        {"DSTDEV", dstdev, 3, 3},
+        {"DSTDEVP", dstdevp, 3, 3},
+        {"DVAR", dvar, 3, 3},
+        {"DVARP", dvarp, 3, 3},
         {"COUNT", count, 0, 255},
         {"COUNTA", counta, 1, 255},
         {"COUNTBLANK", countblank, 1, 1},

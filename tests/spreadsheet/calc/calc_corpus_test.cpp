@@ -23,20 +23,12 @@ namespace {
 
 // Disagreements we know and accept, with their causes.
 bool knownDisagreement(const std::string& file, const std::string& cell, const std::string& formula) {
-    // This file tries TEXT over 325 format codes: fraction formats ("# ?/?", 130 of them) are not
-    // rendered yet, and other codes mixing literals, padding and scaling still render otherwise
-    // (215 of the 325 disagree). Accepted here only so that the rest of the corpus is measured.
-    if (file == "poi_NumberFormatTests.xlsx" && formula.starts_with("TEXT(")) return true;
     // LibreOffice saved "" as the result of a reference to a negative number shown as a date.
     if (file == "sheetjs_LONumbers.xlsx" && cell.ends_with("38")) return true;
     // Saved on a Macintosh: CHAR and CODE used its character set, not Windows-1252.
     if (file == "sheetjs_formula_stress_test.xlsx" && (cell == "Text!B20" || cell == "Text!B21")) return true;
     // The library that wrote the file stored 0 as the result, never calculated.
     if (file == "xlsxwriter_dynamic_array01.xlsx") return true;
-    // XLOOKUP's binary search modes (2, -2) search linearly here.
-    if (file == "poi_xlookup.xlsx" && formula.find(",2)") != std::string::npos) return true;
-    // MODE of a reference to an empty cell is #VALUE! in the application.
-    if (file == "poi_FormulaEvalTestData_Copy.xlsx" && cell == "EverythingTests!M936") return true;
     return false;
 }
 
@@ -99,10 +91,12 @@ TEST(CalcCorpus, FormulasAgreeWithTheApplicationsResults) {
     for (const auto& [file, n] : uncalculated) std::cout << "NOT CALCULATED " << n << " in " << file << ", e.g. =" << example[file] << "\n";
     const std::size_t considered = total - volatileCells - noCache;
     const double coverage = considered ? 100.0 * static_cast<double>(supported) / static_cast<double>(considered) : 100.0;
-    const double agreement = supported ? 100.0 * static_cast<double>(agreeing + known) / static_cast<double>(supported) : 100.0;
+    // The known disagreements are listed, not forgiven: the target counts exact agreement.
+    const double exact = supported ? 100.0 * static_cast<double>(agreeing) / static_cast<double>(supported) : 100.0;
+    const double explained = supported ? 100.0 * static_cast<double>(agreeing + known) / static_cast<double>(supported) : 100.0;
     std::cout << "formula cells " << total << ", volatile " << volatileCells << ", without a saved result " << noCache
-              << ", calculated " << supported << " (" << coverage << " %), agreeing " << agreeing << " + known " << known
-              << " (" << agreement << " %)\n";
+              << ", calculated " << supported << " (" << coverage << " %), agreeing " << agreeing << " (" << exact
+              << " %), known disagreements " << known << " (agreeing or known " << explained << " %)\n";
     EXPECT_GE(coverage, 95.0);
-    EXPECT_GE(agreement, 99.5);
+    EXPECT_GE(exact, 99.5);
 }

@@ -20,7 +20,7 @@ using namespace lorvane::sheet::calc_test;
 
 TEST(CalcOracle, RandomFormulasAgreeWithLibreOffice) {
     std::size_t total = 0, agreeing = 0;
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= 4; ++i) {
         const fs::path path = fs::path(LORVANE_ORACLE_DIR) / ("oracle_" + std::to_string(i) + ".xlsx");
         auto book = readWorkbookFile(path.string());
         const auto saved = savedResults(*book);

@@ -8,6 +8,7 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/NumberFormat.h"
 #include "spreadsheet/calc/Calculation.h"
+#include "spreadsheet/calc/CellIndex.h"
 #include "spreadsheet/calc/Evaluator.h"
 
 using namespace lorvane;
@@ -149,6 +150,10 @@ const Case kCases[] = {
     {"VLOOKUP(\"y\",B1:E3,4,FALSE)", "20"}, {"VLOOKUP(2.5,A1:E3,5)", "20"}, {"VLOOKUP(\"q\",B1:E3,2,FALSE)", "#N/A"},
     {"HLOOKUP(10,E1:E3,2,FALSE)", "20"}, {"MATCH(\"d\",F1:F4,0)", "3"}, {"MATCH(25,E1:E3)", "2"},
     {"INDEX(E1:E3,2)", "20"}, {"SUM(INDEX(A1:E3,0,5))", "60"}, {"LOOKUP(2,A1:A3,E1:E3)", "20"},
+    {"MODE(2,2,3)", "2"}, {"MODE(A6,2,2)", "#VALUE!"},  // a lone empty cell is no number to MODE
+    // Binary search modes search as if sorted, unsorted values included.
+    {"XLOOKUP(46523,{9700,\"xyz\",\"xyz\",160726,204100},{1,2,3,4,5},0,1,2)", "2"},
+    {"XLOOKUP(6,{9,7,5,3},{1,2,3,4},0,-1,-2)", "3"}, {"XLOOKUP(6,{9,7,5,3},{1,2,3,4},0,1,-2)", "2"},
     {"XLOOKUP(\"y\",B1:B3,E1:E3)", "20"}, {"XLOOKUP(\"q\",B1:B3,E1:E3,\"none\")", "\"none\""},
     {"ROW()", "20"}, {"ROW(E7)", "7"}, {"COLUMN(C1)", "3"}, {"SUM(OFFSET(A1,1,0,2,1))", "5"},
     {"INDIRECT(\"E\"&2)", "20"}, {"INDIRECT(\"'b c'!A1\")", "5"}, {"INDIRECT(\"R3C5\",FALSE)", "30"},
@@ -189,6 +194,44 @@ TEST(FormulaCalc, FormulasGiveTheApplicationsResults) {
     }
 }
 
+TEST(FormulaCalc, DatabaseFunctionsReadCriteriaRowsAsTheApplicationDoes) {
+    Book b;
+    // The table H1:I5 and criteria in K..M: a bare text matches the cells beginning with it,
+    // the columns of a row must all hold, any row may.
+    const char* names[] = {"Name", "Smith", "Smithson", "smith", "Jones"};
+    const double qty[] = {0, 10, 20, 30, 40};
+    for (int r = 1; r <= 5; ++r) {
+        b.text(("H" + std::to_string(r)).c_str(), names[r - 1]);
+        if (r > 1) b.number(("I" + std::to_string(r)).c_str(), qty[r - 1]);
+    }
+    b.text("I1", "Qty");
+    b.text("K1", "name");
+    b.text("L1", "Qty");
+    b.text("K2", "Smith");
+    b.text("L2", ">15");
+    b.text("K3", "=Jones");
+    b.text("M1", "Other");  // no column of the table: a computed criterion
+    b.text("M2", "x");
+    const std::pair<const char*, const char*> cases[] = {
+        {"DSUM(H1:I5,\"Qty\",K1:L3)", "90"},   // Smithson, smith, Jones
+        {"DSUM(H1:I5,2,K1:K2)", "60"},         // every name beginning with Smith
+        {"DCOUNT(H1:I5,,K1:L2)", "2"},         // records, no field
+        {"DCOUNTA(H1:I5,\"name\",K1:L2)", "2"},
+        {"DAVERAGE(H1:I5,\"Qty\",K1:L3)", "30"},
+        {"DMAX(H1:I5,\"Qty\",K1:L2)", "30"}, {"DMIN(H1:I5,\"Qty\",K1:L2)", "20"},
+        {"DGET(H1:I5,\"Qty\",K1:K3)", "#NUM!"},  // several records
+        {"DGET(H1:I5,\"Qty\",L1:L2)", "#NUM!"},
+        {"DGET(H1:I5,\"Name\",K3:L3)", "#VALUE!"},  // no criteria rows under the labels
+        {"DSUM(H1:I5,\"Nope\",K1:L2)", "#VALUE!"},
+        {"DSUM(H1:I5,\"Qty\",K1:M2)", "(uncalculated)"},
+    };
+    int row = 10;
+    for (const auto& [formula, expected] : cases) b.formula(("A" + std::to_string(row++)).c_str(), formula);
+    calc::calculationOf(b.book).calculateAll();
+    row = 10;
+    for (const auto& [formula, expected] : cases) EXPECT_EQ(b.result(("A" + std::to_string(row++)).c_str()), expected) << formula;
+}
+
 TEST(FormulaCalc, OnlyTheDependentsOfAChangeAreCalculatedAgain) {
     Book b;
     for (int r = 1; r <= 100; ++r) {
@@ -220,6 +263,44 @@ TEST(FormulaCalc, NewFormulasAndVolatileOnesAreCalculated) {
     calc.cellsChanged(0, {1, 4, 1, 4});
     EXPECT_EQ(calc.calculate().calculated, 2u);  // D1 and the volatile C1
     EXPECT_EQ(b.result("D1"), "7");
+}
+
+TEST(FormulaCalc, FormulasFilledDownShareOnlyWhatIsTheSameFormulaMoved) {
+    Book b;
+    for (int r = 1; r <= 8; ++r) b.number(("A" + std::to_string(r)).c_str(), r);
+    const std::pair<const char*, const char*> column[] = {
+        {"A1*2", "2"}, {"A2*2", "4"}, {"A3*3", "9"}, {"A3*3", "9"}, {"$A$1+A5", "6"}, {"$A$1+A6", "7"},
+        {"$A$2+A7", "9"}, {"a8*2", "16"}, {"SUM(A$1:A9)", "36"}, {"SUM(A$1:A10)", "36"}, {"SUM(A1:A11)", "36"},
+    };
+    int row = 1;
+    for (const auto& [formula, expected] : column) b.formula(("C" + std::to_string(row++)).c_str(), formula);
+    calc::calculationOf(b.book).calculateAll();
+    row = 1;
+    for (const auto& [formula, expected] : column) EXPECT_EQ(b.result(("C" + std::to_string(row++)).c_str()), expected) << formula;
+}
+
+TEST(FormulaCalc, TheCellIndexFindsWhatRemainsAfterErasing) {
+    calc::CellIndex index;
+    auto value = [](int sheet, int row, int col) { return static_cast<std::uint32_t>(sheet * 7 + row * 3 + col); };
+    // Columns of rows and the sheet's last row and column, enough to grow the table and collide.
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int row = 1; row <= 3000; ++row)
+            for (int col : {1, 2, 17, kMaxColumns}) index.set(sheet, row == 3000 ? kMaxRows : row, col, value(sheet, row, col));
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int row = 1; row <= 3000; row += 3)
+            for (int col : {1, 17}) index.erase(sheet, row == 3000 ? kMaxRows : row, col);
+    index.erase(0, 5000, 1);  // never there
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int row = 1; row <= 3000; ++row)
+            for (int col : {1, 2, 17, kMaxColumns}) {
+                const std::uint32_t* found = index.find(sheet, row == 3000 ? kMaxRows : row, col);
+                const bool erased = row % 3 == 1 && (col == 1 || col == 17);
+                ASSERT_EQ(found == nullptr, erased) << sheet << " " << row << " " << col;
+                if (found) {
+                    EXPECT_EQ(*found, value(sheet, row, col));
+                }
+            }
+    EXPECT_EQ(index.size(), 2u * 3000 * 4 - 2u * 1000 * 2);
 }
 
 TEST(FormulaCalc, ACircularReferenceGivesZeroAndIsFlagged) {
@@ -261,6 +342,12 @@ TEST(NumberFormat, CodesAsTheGridShowsThem) {
         {{45413.75, "yyyy/m/d h:mm"}, "2024/5/1 18:00"}, {{45413.75, "h:mm AM/PM"}, "6:00 PM"}, {{1.5, "[h]:mm"}, "36:00"},
         {{45413, "mmm d, yyyy"}, "May 1, 2024"}, {{1e12, "General"}, "1E+12"}, {{0.1 + 0.2, "General"}, "0.3"},
         {{10010, "[DBNum1]General"}, "一万〇一十"}, {{45413, "[DBNum2]yyyy\"年\""}, "贰零贰肆年"},
+        {{45413, "yyyy--mm  dd"}, "2024--05  01"}, {{12345678.9, "##0.0E+0"}, "12.3E+6"}, {{0.5, "##0.0E+0"}, "500.0E-3"}, {{0.5, "00.00\"%\""}, "00.50%"},
+        // Fractions: the nearest within the denominator's places, aligned by '?', or over a fixed denominator.
+        {{1.5, "# ?/?"}, "1 1/2"}, {{0.5, "# ?\?/??"}, "  1/2 "}, {{2, "# ?/?"}, "2    "}, {{-1.25, "# ?/?"}, "-1 1/4"},
+        {{3.14159, "# ?\?/??"}, "3 14/99"}, {{3.14159, "?/?"}, "22/7"}, {{0, "?/?"}, "0/1"}, {{0.999, "# ?/?"}, "1    "},
+        {{1.5, "#/8"}, "12/8"}, {{0.25, "# ?\?/100"}, " 25/100"}, {{2, "# ?/8"}, "2   "}, {{23.75, "#\\:? ?0#/000"}, "2:3  03/004"},
+        {{0, "#\\:0=/=#"}, "0=/=1"}, {{0, "?\\:0/#"}, "0:0/1"}, {{0.75, "?\\:?/#"}, "  3/4"}, {{1e20, "# ?/?"}, "100000000000000000000    "},
     };
     for (const auto& [in, expected] : cases) EXPECT_EQ(formatNumber(in.first, in.second), expected) << in.second;
 }

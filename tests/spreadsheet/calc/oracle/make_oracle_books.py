@@ -93,6 +93,55 @@ def make(path, seed):
     wb.save(path)
 
 
+# DGET, DSTDEV and DVAR(P) stay out: LibreOffice gives other errors than the application (several
+# records: #VALUE! for #NUM!; too few numbers: #NUM! for #DIV/0!). The corpus checks them.
+DATABASE_FUNCTIONS = ["DSUM", "DAVERAGE", "DCOUNT", "DCOUNTA", "DMAX", "DMIN", "DPRODUCT"]
+LABELS = ["Name", "Region", "Qty", "Price"]
+# No bare texts: LibreOffice matches them against whole cells, the application against the
+# beginnings of cells ("a" takes "ab" there).
+DATABASE_CRITERIA = [None, None, ">5", "<=10", "<>3", "=4", 7, "=a", "=b", "=ab", "<b", "=x*", "<>Ab", ">=0"]
+
+
+def database_value(col):
+    if random.random() < 0.1:
+        return None
+    if col < 2:
+        return random.choice(["a", "ab", "Ab", "b", "ba", "x y", "abc"])
+    return random.choice([random.randint(0, 12), random.randint(0, 12), "3", "n"])
+
+
+def make_database(path, seed):
+    """A table A1:D15 with labels, criteria blocks of two or three rows to its right, D-functions over them."""
+    random.seed(seed)
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    for c, label in enumerate(LABELS, start=1):
+        ws.cell(1, c, label)
+    for r in range(2, 16):
+        for c in range(1, 5):
+            v = database_value(c - 1)
+            if v is not None:
+                ws.cell(r, c, v)
+    for block in range(10):
+        top = 1 + block * 4
+        labels = random.sample(LABELS, 2)
+        for k, label in enumerate(labels):
+            ws.cell(top, 6 + k, label)
+            for r in (1, 2):
+                crit = random.choice(DATABASE_CRITERIA)
+                if crit is not None:
+                    cell = ws.cell(top + r, 6 + k, crit)
+                    if isinstance(crit, str):
+                        cell.data_type = "s"  # "=a" is a criterion text, not a formula
+        rows = random.choice([1, 2])
+        criteria = f"F{top}:G{top + rows}"
+        for k in range(4):
+            fn = random.choice(DATABASE_FUNCTIONS)
+            field = random.choice(['"Qty"', '"price"', "3", "4", '"Name"'])
+            ws.cell(top + k, 10, f"={fn}(A1:D15,{field},{criteria})")
+    wb.save(path)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     with tempfile.TemporaryDirectory() as tmp:
@@ -101,6 +150,9 @@ def main():
             p = os.path.join(tmp, f"oracle_{i}.xlsx")
             make(p, 1000 + i)
             sources.append(p)
+        p = os.path.join(tmp, "oracle_4.xlsx")
+        make_database(p, 1004)
+        sources.append(p)
         subprocess.run(["soffice", "--headless", "--calc", "--convert-to", "xlsx", "--outdir", out] + sources, check=True,
                        stdout=subprocess.DEVNULL)
 
