@@ -62,12 +62,25 @@ CompareChooserWindow::CompareChooserWindow(Session& session)
 
 TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
     : Form(name, QStringLiteral("请输入两个表格的相关信息"), 900, 650), session_(session), fill_(fill) {
+    layOutControls();
+    layOutMoreOptions();
+    // Form_Load: 选择2 hidden, book2 wide.
+    control("选择2")->setVisible(false);
+    control("book2")->resize(kBook2Wide, 28);
+
+    wireTableInputs();
+    wireHandlers();
+}
+
+bool TwoTableWindow::sameWorkbook() const { return textOf(control("是否同一个")) == QStringLiteral("是"); }
+
+void TwoTableWindow::layOutControls() {
     const QStringList noYes = {QStringLiteral("否"), QStringLiteral("是")};
     auto L = [](const char* compareText, const char* fillText, bool f) { return QString::fromUtf8(f ? fillText : compareText); };
 
-    heading(*this, "Label1", L("请选择并输入要对比工作表的相关信息", "请选择并输入要填充和调用工作表的相关信息", fill), 20, 10,
+    heading(*this, "Label1", L("请选择并输入要对比工作表的相关信息", "请选择并输入要填充和调用工作表的相关信息", fill_), 20, 10,
             860, 32);
-    label("Label20", L("要对比的两个表格是否在同一个工作薄中", "填充和调用的两个表格是否在同一个工作薄中", fill), 20, 50,
+    label("Label20", L("要对比的两个表格是否在同一个工作薄中", "填充和调用的两个表格是否在同一个工作薄中", fill_), 20, 50,
           380, 28);
     combo("是否同一个", {QStringLiteral("是"), QStringLiteral("否")}, QStringLiteral("是"), 410, 50, 80, 28);
 
@@ -75,20 +88,20 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
     for (int t = 1; t <= 2; ++t) {
         const int x = t == 1 ? 20 : 460;
         const bool one = t == 1;
-        heading(*this, one ? "Label14" : "Label19", one ? L("表格一", "填充表格", fill) : L("表格二", "调用表格", fill), x, 92,
+        heading(*this, one ? "Label14" : "Label19", one ? L("表格一", "填充表格", fill_) : L("表格二", "调用表格", fill_), x, 92,
                 400, 28, 12);
         label(one ? "Label7" : "Label5",
-              one ? L("请选择第一个表格", "请选择填充的表格", fill) : L("请选择第二个表格", "请选择调用的表格", fill), x, 126,
+              one ? L("请选择第一个表格", "请选择填充的表格", fill_) : L("请选择第二个表格", "请选择调用的表格", fill_), x, 126,
               170, 28);
         textBox(one ? "book1" : "book2", x + 172, 126, one ? kBook2Narrow : kBook2Wide, 28);
         button(one ? "选择1" : "选择2", QStringLiteral("选择"), x + 172 + kBook2Narrow + 4, 126, 52, 28, 10);
         label(one ? "Label8" : "Label18",
-              one ? L("选择对比工作表名", "选择填充工作表名", fill) : L("选择对比工作表名", "选择调用工作表名", fill), x,
+              one ? L("选择对比工作表名", "选择填充工作表名", fill_) : L("选择对比工作表名", "选择调用工作表名", fill_), x,
               162, 170, 28);
         combo(one ? "表名1" : "表名2", {}, QString(), x + 172, 162, kBook2Wide, 28);
         label(one ? "Label13" : "Label17", QStringLiteral("请输入标题的行数"), x, 198, 170, 28);
         textBox(one ? "标题行数1" : "标题行数2", x + 172, 198, 80, 28);
-        if (!fill) {
+        if (!fill_) {
             label(one ? "Label21" : "Label22", QStringLiteral("请输入对比列"), x, 234, 170, 28);
             textBox(one ? "对比列1" : "对比列2", x + 172, 234, 80, 28);
         } else {
@@ -103,7 +116,7 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
         label(one ? "Label6" : "Label9", QStringLiteral("表底文字行数"), x, 342, 170, 28);
         textBox(one ? "表底文字行数1" : "表底文字行数2", x + 172, 342, 80, 28);
     }
-    if (!fill) {
+    if (!fill_) {
         label("Label16", QStringLiteral("请选择对比结果的显示方式"), 20, 384, 230, 28);
         combo("显示方式",
               {QStringLiteral("将对比结果存放在“表格一”中最后一列里"),
@@ -118,7 +131,7 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
         const char* text;
     };
     std::vector<Note> notes;
-    if (!fill) {
+    if (!fill_) {
         notes = {{"Label4", "1、请点击\"选择\"按钮选择要对比的表格，并选择要对比的工作表名。"},
                  {"Label10", "2、请务必正确输入标题行数，否则对比结果将会出错。"},
                  {"Label15", "3、请正确输入对比列,用大写字母或数字表示,如C列则输入:C或3。"},
@@ -139,25 +152,27 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
     button("举例", QStringLiteral("查看例子"), 20, 596, 120, 40);
     button("确定", QStringLiteral("确  定"), 580, 596, 140, 40, 12);
     button("关闭", QStringLiteral("关  闭"), 740, 596, 140, 40, 12);
-    QGroupBox* more = moreOptions(*this, 160, 596, fill ? 80 : 120);
+}
+
+// The collapsed 更多选项: key lists, loose keys and, for compare, the columns to mark.
+void TwoTableWindow::layOutMoreOptions() {
+    QGroupBox* more = moreOptions(*this, 160, 596, fill_ ? 80 : 120);
     label("几列对比说明", QStringLiteral("几列一起对比时，两个表格的%1都用逗号隔开，列数相同、按顺序对应，如 C,E 与 B,D。")
-                            .arg(fill ? QStringLiteral("依据列") : QStringLiteral("对比列")),
+                            .arg(fill_ ? QStringLiteral("依据列") : QStringLiteral("对比列")),
           10, 8, 820, 26, 10, more);
     check("宽松匹配关键字", QStringLiteral("宽松匹配关键字（去掉首尾空格、全角字母数字当半角、不分大小写）"), 10, 38, 820, 28, more);
-    if (!fill) {
+    if (!fill_) {
         label("标记差异列标签", QStringLiteral("标记差异列"), 10, 72, 120, 28, 11, more);
         textBox("标记差异列", 130, 72, 160, 28, more);
         label("标记差异列说明", QStringLiteral("如 F,G：两个表格都有的行中，与表格二同名列不同的单元格涂色并列出"), 300, 72, 540, 28, 10,
               more);
     }
 
-    // Form_Load: 选择2 hidden, book2 wide.
-    control("选择2")->setVisible(false);
-    control("book2")->resize(kBook2Wide, 28);
+}
 
-    auto same = [this] { return textOf(control("是否同一个")) == QStringLiteral("是"); };
-    const char* key1 = fill ? "依据列1" : "对比列1";
-    const char* key2 = fill ? "依据列2" : "对比列2";
+void TwoTableWindow::wireTableInputs() {
+    const char* key1 = fill_ ? "依据列1" : "对比列1";
+    const char* key2 = fill_ ? "依据列2" : "对比列2";
     LayoutConfig c1;
     c1.titleRows = "标题行数1";
     c1.keyColumn = key1;
@@ -166,12 +181,12 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
     c1.footerRows = "表底文字行数1";
     c1.footerRowsLabel = "Label6";
     c1.afterTitleRows = key1;
-    c1.keyColumnField = fill ? "依据列" : "对比列";
+    c1.keyColumnField = fill_ ? "依据列" : "对比列";
     c1.keyColumnList = true;
     c1.footerRowsChangeAlwaysMoves = true;
-    c1.afterFooterNo = [this, same] { return control(same() ? "表名2" : "选择2"); };
-    c1.afterFooterRows = fill ? std::function<QWidget*()>([this] { return control("填充列号"); }) : c1.afterFooterNo;
-    if (fill) {
+    c1.afterFooterNo = [this] { return control(sameWorkbook() ? "表名2" : "选择2"); };
+    c1.afterFooterRows = fill_ ? std::function<QWidget*()>([this] { return control("填充列号"); }) : c1.afterFooterNo;
+    if (fill_) {
         c1.titleEmptyMessage = "请输入【标题行数】，如没有标题的，请输入“0”！";
         c1.titleNotNumberMessage = "您输入的【标题行数】不是数字，请重新输入！";
         c1.footerRowsNotNumberMessage = "您输入的【表底文字行数】不是数字，请重新输入！";
@@ -183,12 +198,15 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
     c2.footerRows = "表底文字行数2";
     c2.footerRowsLabel = "Label9";
     c2.afterTitleRows = key2;
-    c2.afterFooterNo = [this, fill] { return control(fill ? "调用列号" : "显示方式"); };
+    c2.afterFooterNo = [this] { return control(fill_ ? "调用列号" : "显示方式"); };
     c2.afterFooterRows = c2.afterFooterNo;
     c2.footerChangeMovesFocus = true;
-    table1_ = std::make_unique<TableLayoutInputs>(*this, session.ui, c1);
-    table2_ = std::make_unique<TableLayoutInputs>(*this, session.ui, c2);
+    table1_ = std::make_unique<TableLayoutInputs>(*this, session_.ui, c1);
+    table2_ = std::make_unique<TableLayoutInputs>(*this, session_.ui, c2);
 
+}
+
+void TwoTableWindow::wireHandlers() {
     onClick(control("是否同一个"), [this] { sameWorkbookClicked(); });
     onClick(control("选择1"), [this] { chooseFirst(); });
     onClick(control("选择2"), [this] { chooseSecond(); });
@@ -201,29 +219,29 @@ TwoTableWindow::TwoTableWindow(Session& session, const char* name, bool fill)
         }
         focusTo(control("标题行数1"));
     });
-    onClick(control("表名2"), [this, same] {
-        Workbook* book = same() ? Workbook1 : Workbook2;
+    onClick(control("表名2"), [this] {
+        Workbook* book = sameWorkbook() ? Workbook1 : Workbook2;
         if (book) {
             try {
                 book->GetSheets().Item(ss(textOf(control("表名2"))))->Activate();
             } catch (const std::exception&) {
             }
         }
-        if (fill_ && same() && textOf(control("表名2")) == textOf(control("表名1"))) {
+        if (fill_ && sameWorkbook() && textOf(control("表名2")) == textOf(control("表名1"))) {
             session_.ui.inform("您所选择的两个表格是同一个，请重新选择！");
             focusTo(control("表名2"));
             return;
         }
         focusTo(control("标题行数2"));
     });
-    if (!fill) onClick(control("显示方式"), [this] { focusTo(control("确定")); });
-    if (fill)
+    if (!fill_) onClick(control("显示方式"), [this] { focusTo(control("确定")); });
+    if (fill_)
         for (const char* list : {"填充列号", "调用列号"})
             onLostFocus(control(list), [this, list] {
                 for (const std::string& m : columnListMessages(ss(textOf(control(list))), list)) session_.ui.inform(m);
             });
     onClick(control("确定"), [this] { confirm(); });
-    bindExample(*this, session, fill ? kFillExample : kCompareExample);
+    bindExample(*this, session_, fill_ ? kFillExample : kCompareExample);
     bindClose(*this, [this] { closeWindow(); });
 }
 

@@ -46,6 +46,11 @@ public:
     void confirm();
 
 private:
+    void layOutControls();
+    void layOutMoreOptions();
+    void wireTableInputs();
+    void wireHandlers();
+    bool sameWorkbook() const;
     void sameWorkbookClicked();
     QString prompt1() const;
     QString prompt2() const;
