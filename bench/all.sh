@@ -21,7 +21,11 @@ echo "|---|---|---|---|---|"
 while IFS=$'\t' read -r job ours spread ours_mb peer peer_mb speedup share status; do
   note=""
   [ "$status" = ok ] || note=" ($status)"
-  echo "| $job$note | $ours s ($spread), $ours_mb MB | $peer s, $peer_mb MB | ${speedup%x}× | $share |"
+  if [[ "$speedup" == x*" base" ]]; then  # an option beside the same run without it
+    echo "| $job$note | $ours s ($spread), $ours_mb MB | without the option: $peer s, $peer_mb MB | ${speedup% base} its time | - |"
+  else
+    echo "| $job$note | $ours s ($spread), $ours_mb MB | $peer s, $peer_mb MB | ${speedup%x}× | $share |"
+  fi
 done <"$table"
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
