@@ -34,7 +34,7 @@ const char* totalCommandHelp() {
 
 namespace {
 
-int usage(const std::string& problem) { return cli::usage(problem, totalCommandHelp()); }
+int totalsUsage(const std::string& problem) { return cli::usage(problem, totalCommandHelp()); }
 
 }  // namespace
 
@@ -45,18 +45,18 @@ int runTotalCommand(int argc, char** argv) {
                                            {"--sheet-number", "--title-rows", "--columns", "--column", "--cells",
                                             "--footer-rows", "--max-rows", "--output"},
                                            {}, args))
-        return usage(*problem);
+        return totalsUsage(*problem);
     TotalsTexts texts;
     std::string output;
-    if (args.positional.empty()) return usage("缺少要合计的文件夹（或其中任意一个工作薄文件）。");
-    if (!args.take("--sheet-number", texts.sheetNumber)) return usage("缺少 --sheet-number（要合计第几个工作表）。");
-    if (!args.take("--title-rows", texts.titleRows)) return usage("缺少 --title-rows（标题行数）。");
-    if (!args.take("--output", output)) return usage("缺少 --output（结果工作薄）。");
+    if (args.positional.empty()) return totalsUsage("缺少要合计的文件夹（或其中任意一个工作薄文件）。");
+    if (!args.take("--sheet-number", texts.sheetNumber)) return totalsUsage("缺少 --sheet-number（要合计第几个工作表）。");
+    if (!args.take("--title-rows", texts.titleRows)) return totalsUsage("缺少 --title-rows（标题行数）。");
+    if (!args.take("--output", output)) return totalsUsage("缺少 --output（结果工作薄）。");
     const int kinds = args.has("--columns") + args.has("--column") + args.has("--cells");
-    if (kinds != 1) return usage("请给出 --columns、--column、--cells 三者之一（要合计的区域）。");
+    if (kinds != 1) return totalsUsage("请给出 --columns、--column、--cells 三者之一（要合计的区域）。");
     if (std::string range; args.take("--columns", range)) {
         if (!runs::splitColumnRange(range, texts.position1, texts.position2))
-            return usage("--columns 的写法是 开始列:结束列，如 C:E。");
+            return totalsUsage("--columns 的写法是 开始列:结束列，如 C:E。");
         texts.totalType = "单元格区域";
     } else if (args.take("--column", texts.position1)) {
         texts.totalType = "指定某一列";

@@ -263,13 +263,13 @@ TEST_F(HostileInputs, BrokenWorkbooksOfTheCorpus) {
         fs::copy_file(f, copy);
         fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
     }
-    bool legacyConverted = false;
+    std::vector<fs::path> legacy;
     for (const auto& e : fs::directory_iterator(in())) {
         const fs::path p = e.path();
         if (isLegacy(p)) {
-            if (!lorvane::testing::kSanitizedBuild || !legacyConverted)
+            if (!lorvane::testing::kSanitizedBuild || legacy.empty())
                 check({"convert", p.string(), (out() / "result.xlsx").string()}, false, {out() / "result.xlsx"});
-            legacyConverted = true;
+            legacy.push_back(p);
             continue;
         }
         // The first sheet's name, so that the commands get past the name check to the data.
@@ -281,6 +281,10 @@ TEST_F(HostileInputs, BrokenWorkbooksOfTheCorpus) {
         }
         everyFileCommand(input);
     }
+    // The sanitizer cannot look into LibreOffice: converting the legacy files again for the folder
+    // commands would only lengthen the sanitized run.
+    if (lorvane::testing::kSanitizedBuild)
+        for (const fs::path& p : legacy) fs::remove(p);
     everyFolderCommand(in().string(), false);
     std::cout << runs_ << " runs\n";
 }

@@ -11,7 +11,7 @@
 namespace lorvane::shell::testing {
 namespace {
 
-const char* const kIdle = "\n     请将鼠标移到按钮上查看功能说明！";
+const char* const kChooserIdle = "\n     请将鼠标移到按钮上查看功能说明！";
 
 struct ChoiceRow {
     const char* name;
@@ -37,7 +37,7 @@ void checkChooser(Form* w, const ChooserRow& r) {
     EXPECT_EQ(heading->alignment(), Qt::AlignCenter);
     auto* d = qobject_cast<QLabel*>(child("说明"));
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->text(), QString::fromUtf8(kIdle));
+    EXPECT_EQ(d->text(), QString::fromUtf8(kChooserIdle));
     EXPECT_EQ(d->font().pointSize(), r.panelPoints);
     EXPECT_EQ(d->alignment(), Qt::AlignLeft | Qt::AlignTop);
     EXPECT_EQ(d->frameShape(), QFrame::StyledPanel);
@@ -60,7 +60,7 @@ void checkChooser(Form* w, const ChooserRow& r) {
         EXPECT_EQ(d->text(), "\n" + QString::fromUtf8(c.description));
         EXPECT_EQ(d->font().pointSize(), r.panelPoints);
         w->fireMouseMove(w);
-        EXPECT_EQ(d->text(), QString::fromUtf8(kIdle));
+        EXPECT_EQ(d->text(), QString::fromUtf8(kChooserIdle));
     }
 }
 

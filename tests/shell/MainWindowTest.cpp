@@ -12,14 +12,14 @@
 namespace lorvane::shell::testing {
 namespace {
 
-const char* const kIdle = "\n     请将鼠标移动到按钮上查看功能说明！";
+const char* const kMainIdle = "\n     请将鼠标移动到按钮上查看功能说明！";
 
 TEST_F(DesktopTest, MainShowsItsTextsAtStart) {
     for (const char* id : {kEtId, kKetId, kExcelId}) ObjectRegistry::instance().refuse(id);
     main->load();
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Lorvane公办助手 V2.1"));
     auto* d = child<QLabel>(main, "说明");
-    EXPECT_EQ(d->text(), QString::fromUtf8(kIdle));
+    EXPECT_EQ(d->text(), QString::fromUtf8(kMainIdle));
     EXPECT_EQ(d->font().pointSize(), 28);
     EXPECT_TRUE(child(main, "Picture1")->isHidden());
     EXPECT_EQ(session->find<SplashWindow>(), nullptr);  // unloaded again
@@ -71,7 +71,7 @@ TEST_F(DesktopTest, HoverDescribesEachButton) {
     QMouseEvent move(QEvent::MouseMove, QPointF(880, 620), QPointF(880, 620), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(main, &move);
     EXPECT_FALSE(child(main, "Picture1")->isVisibleTo(main));
-    EXPECT_EQ(d->text(), QString::fromUtf8(kIdle));
+    EXPECT_EQ(d->text(), QString::fromUtf8(kMainIdle));
     EXPECT_EQ(d->font().pointSize(), 28);
 }
 

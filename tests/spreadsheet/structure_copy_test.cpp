@@ -18,6 +18,7 @@
 #include "spreadsheet/Package.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/ZipArchive.h"
+#include "support/Texts.h"
 
 using namespace lorvane;
 
@@ -26,7 +27,7 @@ namespace {
 
 using Parts = std::map<std::string, std::string>;
 
-bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+using lorvane::testing::has;
 
 int occurrences(const std::string& text, const std::string& piece) {
     int n = 0;

@@ -17,6 +17,7 @@
 #include "spreadsheet/SheetStructure.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/ZipArchive.h"
+#include "support/Texts.h"
 
 using namespace lorvane;
 
@@ -40,7 +41,7 @@ protected:
     std::string savedPath(const std::string& name = "out.xlsx") { return (std::filesystem::path(dir.path()) / name).string(); }
 };
 
-bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+using lorvane::testing::has;
 
 TEST_F(StructureEdit, DeletingAColumnMovesEveryKindOfReference) {
     sheetNamed("数据")->Columns(1).Delete();

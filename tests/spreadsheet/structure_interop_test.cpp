@@ -14,6 +14,7 @@
 #include "automation/CreateObject.h"
 #include "support/Corpus.h"
 #include "spreadsheet/LegacyXls.h"
+#include "support/Texts.h"
 
 namespace fs = std::filesystem;
 using namespace lorvane;
@@ -22,10 +23,7 @@ namespace {
 
 const fs::path kBooks = LORVANE_STRUCTURE_BOOKS;
 
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using lorvane::testing::slurp;
 
 // What openpyxl sees of the references that edits move, one line each.
 constexpr const char* kDumpScript = R"(import sys, warnings, openpyxl

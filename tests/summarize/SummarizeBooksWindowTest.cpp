@@ -18,7 +18,7 @@ namespace lorvane::shell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kWindow = "选择要汇总的工作表";
+constexpr const char* kBooksWindow = "选择要汇总的工作表";
 
 class SummarizeBooksWindowTest : public DesktopTest {
 protected:
@@ -56,7 +56,7 @@ protected:
         ui.answers = {Answer::Yes};
         ui.fileChoices = {(dir / "in" / "甲.xlsx").string()};
         QTest::mouseClick(child<QPushButton>(chooser, "汇总信息"), Qt::LeftButton);
-        Form* w = session->findByName(kWindow);
+        Form* w = session->findByName(kBooksWindow);
         EXPECT_NE(w, nullptr);
         if (w) activate(w);
         ui.messages.clear();
@@ -104,7 +104,7 @@ TEST_F(SummarizeBooksWindowTest, TheRoadToTheSavedSummary) {
     ui.answers = {Answer::No};
     QTest::mouseClick(child<QPushButton>(w, "确定"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(session->findByName(kWindow), nullptr);
+    EXPECT_EQ(session->findByName(kBooksWindow), nullptr);
     ASSERT_GE(ui.messages.size(), 2u);
     const auto& report = ui.messages[ui.messages.size() - 2];
     EXPECT_EQ(report.text.rfind("汇总完成，运行总时间：", 0), 0u) << report.text;

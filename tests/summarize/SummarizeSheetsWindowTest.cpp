@@ -18,7 +18,7 @@ namespace lorvane::shell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kWindow = "选择要汇总工作薄的工作表";
+constexpr const char* kSheetsWindow = "选择要汇总工作薄的工作表";
 
 class SummarizeSheetsWindowTest : public DesktopTest {
 protected:
@@ -55,7 +55,7 @@ protected:
         ui.answers = {Answer::Yes, Answer::Yes};
         ui.fileChoices = {file.string()};
         QTest::mouseClick(child<QPushButton>(main, "汇总到新建总表"), Qt::LeftButton);
-        Form* w = session->findByName(kWindow);
+        Form* w = session->findByName(kSheetsWindow);
         EXPECT_NE(w, nullptr);
         if (w) activate(w);
         ui.messages.clear();
@@ -164,7 +164,7 @@ TEST_F(SummarizeSheetsWindowTest, TheRoadFromMainToTheSavedSummary) {
     type(w, "标题行数", "1");
     ok(w);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(session->findByName(kWindow), nullptr);
+    EXPECT_EQ(session->findByName(kSheetsWindow), nullptr);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text.rfind("汇总完成，运行总时间：", 0), 0u) << ui.messages.back().text;
     EXPECT_EQ(ui.exitsScheduled, 1);

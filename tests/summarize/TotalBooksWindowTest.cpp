@@ -19,7 +19,7 @@ namespace lorvane::shell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kWindow = "选择要合计的工作表";
+constexpr const char* kTotalsWindow = "选择要合计的工作表";
 
 class TotalBooksWindowTest : public DesktopTest {
 protected:
@@ -62,7 +62,7 @@ protected:
         ui.answers = {Answer::Yes};
         ui.fileChoices = {(dir / "in" / "甲.xlsx").string()};
         QTest::mouseClick(child<QPushButton>(chooser, "汇总数值"), Qt::LeftButton);
-        w = session->findByName(kWindow);
+        w = session->findByName(kTotalsWindow);
         EXPECT_NE(w, nullptr);
         if (w) activate(w);
         ui.messages.clear();
@@ -188,7 +188,7 @@ TEST_F(TotalBooksWindowTest, OkChecksInOrderThenTheRoadToTheOpenedResult) {
         ui.messages.clear();
         ok();
         EXPECT_NE(lastMessage().find(says), std::string::npos) << lastMessage();
-        EXPECT_EQ(session->findByName(kWindow), w);
+        EXPECT_EQ(session->findByName(kTotalsWindow), w);
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(session->current().book && session->current().book->isOpen());
         if (focus) {
@@ -234,7 +234,7 @@ TEST_F(TotalBooksWindowTest, OkChecksInOrderThenTheRoadToTheOpenedResult) {
     ui.answers = {Answer::Yes};
     ok();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(session->findByName(kWindow), nullptr);
+    EXPECT_EQ(session->findByName(kTotalsWindow), nullptr);
     ASSERT_GE(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[ui.messages.size() - 2].text.rfind("合计完成，运行总时间：", 0), 0u);
     EXPECT_EQ(ui.messages.back().text, "合计完成，是否要打开汇总结果？");

@@ -15,6 +15,7 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/LegacyXls.h"
 #include "spreadsheet/WorkbookFile.h"
+#include "support/Texts.h"
 
 namespace fs = std::filesystem;
 using namespace lorvane;
@@ -57,10 +58,7 @@ Grid parseCsv(const std::string& text) {
     return rows;
 }
 
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using lorvane::testing::slurp;
 
 // Compares LibreOffice's view of the first sheet with the engine's: texts exactly, numbers shown
 // in General format numerically. Returns how many cells were compared.
