@@ -128,9 +128,12 @@ Range Range::End(int direction) const {
         // Inside a run: its last cell that way.
         while (inside(r + dr, c + dc) && filled(r + dr, c + dc)) r += dr, c += dc;
     } else {
-        // The next filled cell that way, or the edge. Beyond the stored cells there is nothing.
+        // The next filled cell that way, or the edge. Beyond the stored cells there is nothing:
+        // a walk back from past them starts at the last one (or at the edge when there is none).
         int lastStored = dr != 0 ? s.rowCount() : (s.row(r) && !s.row(r)->cells.empty() ? s.row(r)->cells.back().col : 0);
         r += dr, c += dc;
+        if (dr < 0 && r > lastStored) r = std::max(lastStored, 1);
+        if (dc < 0 && c > lastStored) c = std::max(lastStored, 1);
         while (!filled(r, c)) {
             int pos = dr != 0 ? r : c;
             if ((dr > 0 || dc > 0) && pos > lastStored) {

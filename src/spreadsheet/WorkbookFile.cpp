@@ -314,7 +314,7 @@ std::shared_ptr<SheetPackage> copiedSheetPackage(const SheetData& source, const 
     return copy;
 }
 
-void ensureSheetParsed(const BookData& constBook, const SheetData& constSheet) {
+void ensureSheetParsed(const BookData& constBook, const SheetData& constSheet, bool inflateAside) {
     if (!constSheet.parsePending) return;
     // Parsing fills in what the workbook already holds in its bytes; nothing a caller sees as
     // a change.
@@ -327,8 +327,12 @@ void ensureSheetParsed(const BookData& constBook, const SheetData& constSheet) {
     SheetReadContext ctx{book, shared.sharedStrings, shared.displayName, shared.plainTwins};
     const SheetPackage before = *kept;
     try {
-        readWorksheetFrom([&](const XmlChunkSink& sink) { streamStoredEntry(deferred->part, shared.cap, kept->partName, shared.displayName, sink); },
-                          kept->partName, ctx, sheet, *kept);
+        readWorksheetFrom(
+            [&](const XmlChunkSink& sink) {
+                if (inflateAside) streamStoredEntry(deferred->part, shared.cap, kept->partName, shared.displayName, sink);
+                else inflateStoredEntry(deferred->part, shared.cap, kept->partName, shared.displayName, sink);
+            },
+            kept->partName, ctx, sheet, *kept);
     } catch (...) {
         // Left as it was, so that nothing half-read is ever taken for the sheet.
         SheetData fresh;

@@ -33,7 +33,9 @@ std::unique_ptr<BookData> readWorkbookFile(const std::string& path, SheetParsing
 
 // Parses a sheet left for first use (nothing to do for others). Reading is no change of the
 // workbook, so this takes it as it is; a damaged part gives an EngineError naming the file.
-void ensureSheetParsed(const BookData& book, const SheetData& sheet);
+// `inflateAside`: a big part is inflated on a helper thread while it is parsed; threads that
+// already keep every core busy (reading ahead) do both themselves.
+void ensureSheetParsed(const BookData& book, const SheetData& sheet, bool inflateAside = true);
 void ensureAllSheetsParsed(const BookData& book);
 
 // Writes a workbook safely: a temporary file beside the target, renamed over it when complete.

@@ -13,6 +13,7 @@ WorkbookPrefetch::WorkbookPrefetch(std::vector<std::string> paths, SheetParsing 
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, paths_.size()));
     window_ = window ? window : 2 * static_cast<std::size_t>(std::max(threads, 1u));
+    inflateAside_ = threads < 2;
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -29,7 +30,7 @@ WorkbookPrefetch::~WorkbookPrefetch() {
 void WorkbookPrefetch::parseSheetAhead(const BookData& book) const {
     if (sheetAhead_ < 1 || static_cast<std::size_t>(sheetAhead_) > book.sheets.size()) return;
     try {
-        ensureSheetParsed(book, *book.sheets[static_cast<std::size_t>(sheetAhead_) - 1]);
+        ensureSheetParsed(book, *book.sheets[static_cast<std::size_t>(sheetAhead_) - 1], inflateAside_);
     } catch (const std::exception&) {
         // Left pending: the run parses it again when it gets there and reports the error then,
         // as it would for a workbook it read itself.

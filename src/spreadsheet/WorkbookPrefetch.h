@@ -43,6 +43,7 @@ private:
     std::vector<bool> ready_;
     SheetParsing parsing_;
     int sheetAhead_;
+    bool inflateAside_ = true;  // one reading thread: it leaves the inflating to a helper
     std::size_t window_;
     std::size_t next_ = 0;   // the next file a thread starts on
     std::size_t taken_ = 0;  // files handed to the run (or passed over)

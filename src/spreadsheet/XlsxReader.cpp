@@ -179,12 +179,14 @@ private:
         }
     }
 
-    // The theme only for its colours: the part goes back into the file untouched.
+    // The theme only for its colours: the part goes back into the file untouched, kept from
+    // this one reading.
     void readThemePart() {
         if (auto part = workbookRelated("theme")) {
+            themePart_ = {*part, zip_.read(*part)};
             // A theme that does not parse costs its colours, not the workbook.
             try {
-                book_->theme = readThemeColors(zip_.read(*part), *part);
+                book_->theme = readThemeColors(themePart_.second, *part);
             } catch (const EngineError&) {
             }
         }
@@ -275,7 +277,7 @@ private:
     void keepUnmodelledParts() {
         for (const std::string& name : zip_.names()) {
             if (name.empty() || name.back() == '/' || modelled_.count(name)) continue;
-            pkg_->raw.emplace(name, zip_.read(name));
+            pkg_->raw.emplace(name, name == themePart_.first ? std::move(themePart_.second) : zip_.read(name));
         }
     }
 
@@ -299,6 +301,7 @@ private:
     std::shared_ptr<DeferredContext> shared_;
     std::vector<Relationship> rootRels_;
     std::string wbRelsPath_;
+    std::pair<std::string, std::string> themePart_;  // name and bytes, as read for the colours
     std::set<std::string> modelled_;
     std::unordered_set<std::string> names_;
 };

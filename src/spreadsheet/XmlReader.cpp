@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "spreadsheet/EngineError.h"
+#include "spreadsheet/SheetXmlScanner.h"
 #include "base/Utf8.h"
 
 namespace lorvane::sheet {
@@ -240,9 +241,11 @@ bool XmlTreeBuilder::end() {
 
 namespace {
 
-class TreeParser : public XmlStream {
+// The scanner: the same events and refusals as expat, at a fraction of its cost per byte,
+// which counts for the few small parts every workbook opens with.
+class TreeParser : public XmlScanner {
 public:
-    using XmlStream::XmlStream;
+    using XmlScanner::XmlScanner;
     XmlNode result() { return builder_.take(); }
     bool sawRoot() const { return sawRoot_; }
 

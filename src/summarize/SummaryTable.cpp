@@ -31,8 +31,15 @@ SheetMeasure measureSourceSheet(Worksheet& ws, const runs::TableLayout& layout) 
 }
 
 void readRows(Worksheet& ws, int firstRow, int lastRow, int columns, VariantArray& block, int at) {
-    for (int r = firstRow; r <= lastRow; ++r, ++at)
-        for (int c = 1; c <= columns; ++c) block(at, c) = ws.Cells(r, c).Value();
+    // A slice at a time, each one walk over its stored cells rather than a look-up per cell;
+    // slices, so that a long sheet is never held twice.
+    constexpr int kSliceRows = 4096;
+    for (int top = firstRow; top <= lastRow; top += kSliceRows) {
+        const int rows = std::min(kSliceRows, lastRow - top + 1);
+        VariantArray slice = ws.Cells(top, 1).Resize(rows, columns).Values();
+        for (int i = 1; i <= rows; ++i, ++at)
+            for (int c = 1; c <= columns; ++c) block(at, c) = std::move(slice(i, c));
+    }
 }
 
 void readRowsInto(Worksheet& ws, int firstRow, int lastRow, const std::vector<int>& target, VariantArray& block) {

@@ -87,7 +87,8 @@ int runTotalCommand(int argc, char** argv) {
             return r;
         }
         // The measured workbook names the sheet and gives the last row, as the chosen one in the window.
-        Workbook* measured = app.Workbooks().Open(isFolder ? files.front() : given.string());
+        // Read as an input: only the chosen sheet is parsed, and only when the last row is looked for.
+        Workbook* measured = app.Workbooks().OpenInput(isFolder ? files.front() : given.string());
         Sheets& sheets = measured->Worksheets();
         const double n = convert::leadingValue(texts.sheetNumber);
         if (n >= 1 && n <= sheets.Count() && n == static_cast<int>(n)) texts.sheetName = sheets(static_cast<int>(n))->Name();

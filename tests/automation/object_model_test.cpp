@@ -91,6 +91,15 @@ TEST_F(ObjectModel, EndFollowsRunsGapsAndEdges) {
     EXPECT_EQ(ws->Cells(2, 1).End(xlToRight).Column(), 3);
     EXPECT_EQ(ws->Cells(2, 300).End(xlToRight).Column(), kMaxColumns);
     EXPECT_EQ(ws->Cells(2, 1).End(xlToLeft).Column(), 1);
+
+    // From past the stored cells, formats alone standing between.
+    ws->Cells(2, 500).SetNumberFormat("0.00");
+    ws->Cells(30, 1).SetNumberFormat("0.00");
+    EXPECT_EQ(ws->GetRange("XFD2").End(xlToLeft).Column(), 300);
+    EXPECT_EQ(ws->GetRange("XFD4").End(xlToLeft).Column(), 1);  // a row with nothing
+    EXPECT_EQ(ws->Cells(kMaxRows, 1).End(xlUp).Row(), 8);
+    EXPECT_EQ(ws->Cells(kMaxRows, 5).End(xlUp).Row(), 1);
+    EXPECT_EQ(ws->Cells(9, 1).End(xlUp).Row(), 8);
 }
 
 TEST_F(ObjectModel, ArrayWritesFillFromTopLeftAndMarkTheRestNA) {

@@ -7,6 +7,8 @@
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/CellValueTexts.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/EngineError.h"
+#include "spreadsheet/Theme.h"
 #include "spreadsheet/WorkbookFile.h"
 
 using namespace lorvane::sheet;
@@ -114,6 +116,39 @@ TEST(PackageParts, IsoDatesBecomeSerials) {
 TEST(PackageParts, ErrorLiteralsRoundTrip) {
     for (const char* text : {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A", "#SPILL!", "#CALC!", "#GETTING_DATA"})
         EXPECT_EQ(errorTextFromCode(errorCodeFromText(text)), text);
+}
+
+// The scheme is read up to its end only: what follows it is not looked at.
+TEST(ThemePart, SchemeColoursAreReadWhateverFollows) {
+    const std::string scheme =
+        "<a:themeElements><a:clrScheme name=\"x\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"111111\"/></a:dk1>"
+        "<a:lt1><a:srgbClr val=\"FEFEFE\"/><a:sysClr val=\"window\" lastClr=\"222222\"/></a:lt1>"
+        "<a:accent1><a:srgbClr val=\"12345\"/></a:accent1><a:hlink><a:srgbClr val=\"0000AA\"/></a:hlink></a:clrScheme>";
+    const std::string root = "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">";
+    const ThemeColors defaults;
+    struct Case {
+        std::string xml;
+        bool read;  // the scheme's colours, not the defaults
+    } cases[] = {
+        {root + scheme + "<a:fontScheme/></a:themeElements></a:theme>", true},
+        {root + scheme + "<a:fontScheme><broken</a:theme>", true},  // damage past the scheme costs nothing
+        {root + "<a:themeElements><a:fontScheme/></a:themeElements>" + scheme + "</a:themeElements></a:theme>", false},
+        {root + "<a:objectDefaults>" + scheme + "</a:themeElements></a:objectDefaults></a:theme>", false},
+        {root + "<a:themeElements><a:clrScheme><broken", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        ThemeColors t = defaults;
+        try {
+            t = readThemeColors(c.xml, "xl/theme/theme1.xml");
+        } catch (const EngineError&) {
+            EXPECT_FALSE(c.read) << c.xml;  // the reader keeps the defaults then
+        }
+        const ThemeColors expected = c.read ? ThemeColors{{0x111111, 0xFEFEFE, 0x44546A, 0xE7E6E6, 0x4472C4, 0xED7D31, 0xA5A5A5,
+                                                           0xFFC000, 0x5B9BD5, 0x70AD47, 0x0000AA, 0x954F72}}
+                                            : defaults;
+        EXPECT_EQ(t.scheme, expected.scheme) << c.xml;
+    }
 }
 
 TEST(StylesPart, NumberFormatIdsAreKeptOrAllocated) {
