@@ -466,27 +466,29 @@ private:
             generated_[c.name] = c.part->data;
             if (!c.rels.empty()) generated_[relsPathFor(c.name)] = writeRelationships(c.rels);
         }
-        for (const SheetPlan& p : plans_)
-            if (!p.commentsPart.empty()) generateNotes(p);
+        for (std::size_t i = 0; i < plans_.size(); ++i)
+            if (!plans_[i].commentsPart.empty()) {
+                notesOf_.push_back(i);
+                generated_.erase(plans_[i].commentsPart);  // what a copy carried: written anew with the notes
+                generated_.erase(plans_[i].notesDrawingPart);
+                if (!plans_[i].oldComments) newComments_.push_back(plans_[i].commentsPart);
+                if (!plans_[i].oldNotesDrawing) newNotesDrawing_ = true;
+            }
     }
 
-    void generateNotes(const SheetPlan& p) {
+    // A sheet's comments part and note drawing with its added notes.
+    static std::pair<DeflatedPart, DeflatedPart> notesParts(const SheetPlan& p) {
         std::set<std::uint64_t> hadComment;
         PartDeflater comments;
         writeCommentsPart([&](std::string_view piece) { comments.write(piece); }, p.oldComments, p.commentsPart, *p.kept, hadComment);
         PartDeflater shapes;
         writeNoteShapes([&](std::string_view piece) { shapes.write(piece); }, p.oldNotesDrawing, *p.kept,
                         p.oldNotesDrawing ? hadComment : std::set<std::uint64_t>());
-        generated_.erase(p.commentsPart);
-        generated_.erase(p.notesDrawingPart);
-        deflated_[p.commentsPart] = comments.finish();
-        deflated_[p.notesDrawingPart] = shapes.finish();
-        if (!p.oldComments) newComments_.push_back(p.commentsPart);
-        if (!p.oldNotesDrawing) newNotesDrawing_ = true;
+        return {comments.finish(), shapes.finish()};
     }
 
-    // The sheets and the shared strings, the big parts, are written and deflated side by side
-    // on the machine's cores, largest first.
+    // The sheets, the shared strings and the notes' parts, the big parts, are written and
+    // deflated side by side on the machine's cores, the sheets largest first.
     void writeSheetsAndSharedStrings() {
         std::vector<std::size_t> cellsIn(plans_.size(), 0);
         std::size_t cells = 0;
@@ -497,9 +499,15 @@ private:
         std::vector<DeflatedPart> sheetParts(sheetsToWrite_.size());
         std::vector<char> staleIn(sheetsToWrite_.size(), 0);
         DeflatedPart sharedStrings;
+        std::vector<std::pair<DeflatedPart, DeflatedPart>> notes(notesOf_.size());
         // A small workbook is written sooner than a thread starts.
         const unsigned threads = cells < 100000 ? 1 : 0;
-        parallelFor(sheetsToWrite_.size() + 1, [&](std::size_t k) {
+        parallelFor(sheetsToWrite_.size() + 1 + notesOf_.size(), [&](std::size_t k) {
+            if (k > sheetsToWrite_.size()) {
+                const std::size_t n = k - sheetsToWrite_.size() - 1;
+                notes[n] = notesParts(plans_[notesOf_[n]]);
+                return;
+            }
             if (k == sheetsToWrite_.size()) {
                 PartDeflater deflater;
                 writeSharedStrings([&](std::string_view piece) { deflater.write(piece); }, book_.strings);
@@ -522,6 +530,11 @@ private:
             recalc_ = recalc_ || staleIn[k];
         }
         deflated_[sstPart_] = std::move(sharedStrings);
+        for (std::size_t n = 0; n < notesOf_.size(); ++n) {
+            const SheetPlan& p = plans_[notesOf_[n]];
+            deflated_[p.commentsPart] = std::move(notes[n].first);
+            deflated_[p.notesDrawingPart] = std::move(notes[n].second);
+        }
     }
 
     void generateWorkbookParts() {
@@ -644,6 +657,7 @@ private:
     std::unordered_set<std::string> claimedParts_;
     std::unordered_set<unsigned> claimedIds_;
     int partCounter_ = 1, relCounter_ = 1, tableCounter_ = 1, commentsCounter_ = 1, vmlCounter_ = 1;
+    std::vector<std::size_t> notesOf_;      // plans of sheets with added notes
     std::vector<std::string> newComments_;  // comments parts written for sheets that had none
     bool newNotesDrawing_ = false;
     std::vector<std::pair<std::string, const std::string*>> carriedTables_;  // tables of copies, by new part name
