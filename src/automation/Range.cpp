@@ -12,6 +12,8 @@
 #include "automation/Conversions.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/CopiedFeatures.h"
+#include "spreadsheet/Notes.h"
+#include "spreadsheet/NumberFormat.h"
 #include "spreadsheet/SheetCopy.h"
 #include "spreadsheet/SheetStructure.h"
 
@@ -245,6 +247,12 @@ void Range::SetFormula(const std::string& formula) const {
 }
 
 std::string Range::Text() const { return convert::toText(Value()); }
+
+std::string Range::ShownText() const {
+    Variant v = Value();
+    if (!v.isNumber()) return convert::toText(v);
+    return sheet::formatNumber(v.number(), NumberFormat());
+}
 
 // ---- Copying -----------------------------------------------------------------------------------
 
@@ -538,6 +546,20 @@ void Range::SetFontBold(bool on) const {
         f.font.bold = on;
         f.applyFlags |= sheet::ApplyFont;
     });
+}
+
+// ---- Notes ---------------------------------------------------------------------------------------
+
+void Range::AddComment(const std::string& text) const {
+    if (rect_.rows() != 1 || rect_.cols() != 1)
+        throw AutomationError(errc::kMethodFailed, "只能给单个单元格添加批注（区域是 " + Address() + "）。");
+    static const std::string kAuthor = "Lorvane办公助手";
+    engineCall([&] { sheet::addNote(sheet_->data(), rect_.row1, rect_.col1, text, kAuthor); });
+    sheet_->Parent()->touch();  // no value changes: nothing to recalculate or redraw
+}
+
+std::optional<std::string> Range::CommentText() const {
+    return engineCall([&] { return sheet::noteText(sheet_->Parent()->data(), sheet_->data(), rect_.row1, rect_.col1); });
 }
 
 void Range::SetColumnWidth(double width) const {

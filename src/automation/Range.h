@@ -2,6 +2,7 @@
 // A rectangle of cells of one worksheet, as the object model's Range: a small value that
 // refers to its sheet, so Cells(r, c).Value() in a loop costs a lookup and nothing more.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/CellAddress.h"
@@ -51,6 +52,7 @@ public:
     void SetFormula(const std::string& formula) const;
     bool HasFormula() const;
     std::string Text() const;     // the value as text (General; dates as date text)
+    std::string ShownText() const;  // as the cell shows it: a number through its number format
 
     // Copying
     void Copy(const Range& destination) const;  // values, formulas and formats
@@ -91,6 +93,11 @@ public:
     double RowHeight() const;
 
     BordersProxy Borders() const;
+
+    // Notes: AddComment puts one on the range's single cell, replacing the one it has;
+    // CommentText is the top-left cell's, nullopt when it has none.
+    void AddComment(const std::string& text) const;
+    std::optional<std::string> CommentText() const;
 
 
 private:

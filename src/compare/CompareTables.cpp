@@ -121,9 +121,17 @@ std::string keyShown(const KeyTable& t, int row) {
     return out;
 }
 
+// What the note on a differing cell says: table two's value as its cell shows it, and words
+// for an empty cell, which an empty note would not tell apart from a note left blank.
+std::string noteOfTableTwo(const Range& cell) {
+    std::string shown = cell.ShownText();
+    return shown.empty() ? "（空）" : shown;
+}
+
 // 标记差异列: for each matched row, table one's cells whose text differs from the same-titled
-// cell of the matched row of table two get a fill colour; the differences are listed on their
-// own sheet after the last sheet of workbook 1. Returns how many cells differ.
+// cell of the matched row of table two get a fill colour and a note holding table two's value;
+// the differences are listed on their own sheet after the last sheet of workbook 1. Returns how
+// many cells differ.
 long long markDifferences(const TwoTablePlan& plan, const std::vector<int>& match, std::vector<std::string>& deleted,
                           std::vector<std::string>& made) {
     constexpr std::uint32_t kDifferenceFill = 0xFFC7CE;  // light red, as a spreadsheet marks bad values
@@ -136,7 +144,9 @@ long long markDifferences(const TwoTablePlan& plan, const std::vector<int>& matc
             Variant a = one.sheet->Cells(r, d.one).Value();
             Variant b = plan.two.sheet->Cells(match[i], d.two).Value();
             if (convert::toText(a) == convert::toText(b)) continue;
-            one.sheet->Cells(r, d.one).SetInteriorColor(kDifferenceFill);
+            Range cell = one.sheet->Cells(r, d.one);
+            cell.SetInteriorColor(kDifferenceFill);
+            cell.AddComment(noteOfTableTwo(plan.two.sheet->Cells(match[i], d.two)));
             found.push_back({r, &d, std::move(a), std::move(b)});
         }
     }

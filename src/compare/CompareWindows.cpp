@@ -164,7 +164,7 @@ void TwoTableWindow::layOutMoreOptions() {
     if (!fill_) {
         label("标记差异列标签", QStringLiteral("标记差异列"), 10, 72, 120, 28, 11, more);
         textBox("标记差异列", 130, 72, 160, 28, more);
-        label("标记差异列说明", QStringLiteral("如 F,G：两个表格都有的行中，与表格二同名列不同的单元格涂色并列出"), 300, 72, 540, 28, 10,
+        label("标记差异列说明", QStringLiteral("如 F,G：两个表格都有的行中，与表格二不同的单元格涂色、加批注写明表格二的值并列出"), 300, 72, 540, 28, 10,
               more);
     }
 

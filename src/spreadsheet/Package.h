@@ -76,6 +76,11 @@ struct SheetPackage {
         std::vector<Relationship> rels;
     };
     std::map<std::string, CarriedPart> carriedParts;
+    // Notes (legacy comments) put on cells since, by cellKey: kept as texts, not parts, so that
+    // a hundred thousand of them cost their texts only; written into the sheet's comments part
+    // and note drawing (made when it has none) on saving. One replaces a comment the cell had.
+    std::map<std::uint64_t, std::string> addedNotes;
+    std::string addedNotesAuthor;
     // Values as read, to tell whether the engine changed them.
     double readDefaultRowHeight = 0;
     int readActiveRow = 1, readActiveColumn = 1;

@@ -263,6 +263,7 @@ void shiftSheetStructure(BookData& book, SheetData& sheet, const StructureEdit& 
     shiftCellFormulas(ctx);
     shiftNames(ctx);
     moveCellExtras(ctx);
+    moveAddedNotes(ctx);
     for (auto& s : book.sheets)
         if (s->package && s.get() != &sheet) shiftOtherSheetFormulas(ctx, *s->package);
     if (sheet.package) {

@@ -358,7 +358,8 @@ private:
 }  // namespace
 
 void writeWorksheet(const XmlSink& sink, const BookData& book, const SheetData& sheet, const SheetPackage* kept,
-                    bool tabSelected, const std::vector<std::string>* droppedRelIds, bool* wroteStale) {
+                    bool tabSelected, const std::vector<std::string>* droppedRelIds, const std::string& addedLegacyDrawing,
+                    bool* wroteStale) {
     std::string buffer(kXmlDeclaration);
     buffer.reserve((2u << 20) + 64 * 1024);
     Out out(buffer, sink);
@@ -372,6 +373,7 @@ void writeWorksheet(const XmlSink& sink, const BookData& book, const SheetData& 
         root.attrs.emplace_back("xmlns:r", std::string(ns::kRel));
     }
     adoptDefaultNamespace(root);
+    const std::string r = addedLegacyDrawing.empty() ? std::string() : relationshipPrefix(root);
     writeStartTag(buffer, root, false);
 
     std::unordered_set<std::string> dropped;
@@ -380,7 +382,8 @@ void writeWorksheet(const XmlSink& sink, const BookData& book, const SheetData& 
     bool keepCellAttrs = kept && kept->owner != 0 && book.package && kept->owner == book.package->id;
 
     bool wroteDimension = false, wroteCols = false, wroteData = false, wroteMerges = false;
-    bool sawViews = false, sawFormatPr = false;
+    bool sawViews = false, sawFormatPr = false, wroteLegacyDrawing = addedLegacyDrawing.empty();
+    static const int kRankLegacyDrawing = 2 * worksheetChildRank("legacyDrawing");
     auto flushBefore = [&](int rank) {
         if (rank > kRankDimension && !wroteDimension) { writeDimension(out, sheet); wroteDimension = true; }
         if (rank > kRankSheetViews && !sawViews) { writeSheetViews(out, sheet, tabSelected); sawViews = true; }
@@ -393,6 +396,10 @@ void writeWorksheet(const XmlSink& sink, const BookData& book, const SheetData& 
             wroteData = true;
         }
         if (rank > kRankMerges && !wroteMerges) { writeMerges(out, sheet); wroteMerges = true; }
+        if (rank > kRankLegacyDrawing && !wroteLegacyDrawing) {
+            out << "<legacyDrawing " << r << ":id=\"" << addedLegacyDrawing << "\"/>";
+            wroteLegacyDrawing = true;
+        }
     };
     if (kept) {
         for (std::size_t i = 0; i < kept->elements.size(); ++i) {

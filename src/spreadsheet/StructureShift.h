@@ -41,6 +41,8 @@ void shiftCellFormulas(ShiftContext& ctx);
 void shiftOtherSheetFormulas(ShiftContext& ctx, SheetPackage& other);
 // Cell markers kept from the file (cm, vm, array ranges) go with their cells.
 void moveCellExtras(ShiftContext& ctx);
+// Notes added since reading go with their cells; those of deleted cells go.
+void moveAddedNotes(ShiftContext& ctx);
 // Defined names; print areas and titles lose the areas deleted.
 void shiftNames(ShiftContext& ctx);
 // Tables of the sheet's file part (false: the table goes) and those a copy carries.

@@ -93,6 +93,17 @@ void moveCellExtras(ShiftContext& ctx) {
     extras = std::move(moved);
 }
 
+void moveAddedNotes(ShiftContext& ctx) {
+    if (!ctx.sheet.package || ctx.sheet.package->addedNotes.empty()) return;
+    auto& notes = ctx.sheet.package->addedNotes;
+    std::map<std::uint64_t, std::string> moved;
+    for (auto& [key, text] : notes) {
+        int row = static_cast<int>(key >> 16), col = static_cast<int>(key & 0xFFFF);
+        if (auto at = moveArea(CellRect{row, col, row, col}, ctx.edit)) moved.emplace(cellKey(at->row1, at->col1), std::move(text));
+    }
+    notes = std::move(moved);
+}
+
 void shiftNames(ShiftContext& ctx) {
     std::erase_if(ctx.book.names, [&](DefinedName& n) {
         if (!shiftReferences(n.formula, ctx.sheet.name, false, ctx.edit)) return false;

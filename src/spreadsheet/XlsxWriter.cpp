@@ -9,9 +9,11 @@
 #include "base/SheetNameRules.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/CopiedFeatures.h"
+#include "spreadsheet/Notes.h"
 #include "spreadsheet/Package.h"
 #include "spreadsheet/SharedStringsXml.h"
 #include "spreadsheet/SheetXmlWriter.h"
+#include "spreadsheet/StructureShift.h"
 #include "spreadsheet/XlsxWriter.h"
 #include "spreadsheet/ParallelFor.h"
 #include "spreadsheet/ZipArchive.h"
@@ -38,6 +40,12 @@ struct SheetPlan {
     unsigned sheetId = 0;
     std::vector<Relationship> rels;             // relationships written for it
     std::vector<std::string> droppedRelIds;     // relationships of the original that did not come along
+    // Notes added to the sheet: the parts they go into, what those parts held (null: new), the
+    // relationship a <legacyDrawing> added to the sheet names, whether the relationships changed.
+    std::string commentsPart, notesDrawingPart, addedLegacyDrawing;
+    const std::string* oldComments = nullptr;
+    const std::string* oldNotesDrawing = nullptr;
+    bool relsChanged = false;
 };
 
 std::string nextFree(const std::string& prefix, const std::string& suffix, int& counter,
@@ -312,6 +320,7 @@ private:
             if (kp) planCopyRelationships(p, *kp);
         }
         if (p.relType.empty()) p.relType = std::string(ns::kRelBase) + "worksheet";
+        if (kp && !kp->addedNotes.empty() && !p.raw && !p.unstored) planNotes(p, *kp);
         return p;
     }
 
@@ -356,6 +365,60 @@ private:
         return name;
     }
 
+    // The parts a sheet's added notes go into: its comments part and the note drawing its
+    // <legacyDrawing> names, or new ones.
+    void planNotes(SheetPlan& p, const SheetPackage& kp) {
+        std::string legacyId;
+        for (const XmlNode& n : kp.elements)
+            if (n.local() == "legacyDrawing") legacyId = relIdOf(n);
+        if (std::find(p.droppedRelIds.begin(), p.droppedRelIds.end(), legacyId) != p.droppedRelIds.end()) legacyId.clear();
+        for (const Relationship& rel : p.rels) {
+            if (rel.external) continue;
+            const bool comments = relTypeIs(rel.type, "comments") && p.commentsPart.empty();
+            const bool drawing = relTypeIs(rel.type, "vmlDrawing") && !legacyId.empty() && rel.id == legacyId;
+            if (!comments && !drawing) continue;
+            std::string part = resolveTarget(p.part, rel.target);
+            const std::string* held = heldPart(p, kp, rel.id, part);
+            if (comments) {
+                p.commentsPart = std::move(part);
+                p.oldComments = held;
+            } else {
+                p.notesDrawingPart = std::move(part);
+                p.oldNotesDrawing = held;
+            }
+        }
+        if (p.commentsPart.empty()) {
+            p.commentsPart = nextFree("xl/comments", ".xml", commentsCounter_, [&](const std::string& n) { return partTaken(n); });
+            usedParts_.insert(p.commentsPart);
+            p.rels.push_back({sheetRelId(p), std::string(ns::kRelBase) + "comments", relativeTarget(p.part, p.commentsPart), false});
+            p.relsChanged = true;
+        }
+        if (p.notesDrawingPart.empty()) {
+            p.notesDrawingPart = nextFree("xl/drawings/vmlDrawing", ".vml", vmlCounter_, [&](const std::string& n) { return partTaken(n); });
+            usedParts_.insert(p.notesDrawingPart);
+            p.addedLegacyDrawing = sheetRelId(p);
+            p.rels.push_back({p.addedLegacyDrawing, std::string(ns::kRelBase) + "vmlDrawing", relativeTarget(p.part, p.notesDrawingPart), false});
+            p.relsChanged = true;
+        }
+    }
+
+    // What a sheet's part `part` (reached by relationship `relId`) holds now: the package's
+    // part for a sheet of this workbook, the carried part for a copy; null when there is none.
+    const std::string* heldPart(const SheetPlan& p, const SheetPackage& kp, const std::string& relId, const std::string& part) const {
+        if (p.own) {
+            auto it = pkg_->raw.find(part);
+            return it == pkg_->raw.end() ? nullptr : &it->second;
+        }
+        const Relationship* rel = findRelById(kp.rels, relId);
+        std::string key = rel ? carriedKey(kp, *rel) : std::string();
+        return key.empty() ? nullptr : &kp.carriedParts.at(key).data;
+    }
+
+    static std::string sheetRelId(const SheetPlan& p) {
+        int counter = 1;
+        return nextFree("rId", "", counter, [&](const std::string& n) { return findRelById(p.rels, n) != nullptr; });
+    }
+
     // Workbook relationships: those read, less the sheets and the calculation chain, plus the sheets now.
     void planWorkbookRelationships() {
         std::unordered_set<std::string> planRelIds;
@@ -395,7 +458,7 @@ private:
             if (p.unstored) continue;
             if (p.raw) generated_[p.part] = p.kept->rawPart;
             else sheetsToWrite_.push_back(i);
-            if (p.own && p.kept->hasRels) generated_[relsPathFor(p.part)] = p.kept->relsData;
+            if (p.own && p.kept->hasRels && !p.relsChanged) generated_[relsPathFor(p.part)] = p.kept->relsData;
             else if (!p.rels.empty()) generated_[relsPathFor(p.part)] = writeRelationships(p.rels);
         }
         for (const auto& [part, xml] : carriedTables_) generated_[part] = *xml;
@@ -403,10 +466,29 @@ private:
             generated_[c.name] = c.part->data;
             if (!c.rels.empty()) generated_[relsPathFor(c.name)] = writeRelationships(c.rels);
         }
+        for (std::size_t i = 0; i < plans_.size(); ++i)
+            if (!plans_[i].commentsPart.empty()) {
+                notesOf_.push_back(i);
+                generated_.erase(plans_[i].commentsPart);  // what a copy carried: written anew with the notes
+                generated_.erase(plans_[i].notesDrawingPart);
+                if (!plans_[i].oldComments) newComments_.push_back(plans_[i].commentsPart);
+                if (!plans_[i].oldNotesDrawing) newNotesDrawing_ = true;
+            }
     }
 
-    // The sheets and the shared strings, the big parts, are written and deflated side by side
-    // on the machine's cores, largest first.
+    // A sheet's comments part and note drawing with its added notes.
+    static std::pair<DeflatedPart, DeflatedPart> notesParts(const SheetPlan& p) {
+        std::set<std::uint64_t> hadComment;
+        PartDeflater comments;
+        writeCommentsPart([&](std::string_view piece) { comments.write(piece); }, p.oldComments, p.commentsPart, *p.kept, hadComment);
+        PartDeflater shapes;
+        writeNoteShapes([&](std::string_view piece) { shapes.write(piece); }, p.oldNotesDrawing, *p.kept,
+                        p.oldNotesDrawing ? hadComment : std::set<std::uint64_t>());
+        return {comments.finish(), shapes.finish()};
+    }
+
+    // The sheets, the shared strings and the notes' parts, the big parts, are written and
+    // deflated side by side on the machine's cores, the sheets largest first.
     void writeSheetsAndSharedStrings() {
         std::vector<std::size_t> cellsIn(plans_.size(), 0);
         std::size_t cells = 0;
@@ -417,9 +499,15 @@ private:
         std::vector<DeflatedPart> sheetParts(sheetsToWrite_.size());
         std::vector<char> staleIn(sheetsToWrite_.size(), 0);
         DeflatedPart sharedStrings;
+        std::vector<std::pair<DeflatedPart, DeflatedPart>> notes(notesOf_.size());
         // A small workbook is written sooner than a thread starts.
         const unsigned threads = cells < 100000 ? 1 : 0;
-        parallelFor(sheetsToWrite_.size() + 1, [&](std::size_t k) {
+        parallelFor(sheetsToWrite_.size() + 1 + notesOf_.size(), [&](std::size_t k) {
+            if (k > sheetsToWrite_.size()) {
+                const std::size_t n = k - sheetsToWrite_.size() - 1;
+                notes[n] = notesParts(plans_[notesOf_[n]]);
+                return;
+            }
             if (k == sheetsToWrite_.size()) {
                 PartDeflater deflater;
                 writeSharedStrings([&](std::string_view piece) { deflater.write(piece); }, book_.strings);
@@ -431,7 +519,7 @@ private:
             PartDeflater deflater;
             bool stale = false;
             writeWorksheet([&](std::string_view piece) { deflater.write(piece); }, book_, *p.sheet, p.kept,
-                           static_cast<int>(i) == active, &p.droppedRelIds, &stale);
+                           static_cast<int>(i) == active, &p.droppedRelIds, p.addedLegacyDrawing, &stale);
             sheetParts[k] = deflater.finish();
             staleIn[k] = stale;
         }, threads);
@@ -442,6 +530,11 @@ private:
             recalc_ = recalc_ || staleIn[k];
         }
         deflated_[sstPart_] = std::move(sharedStrings);
+        for (std::size_t n = 0; n < notesOf_.size(); ++n) {
+            const SheetPlan& p = plans_[notesOf_[n]];
+            deflated_[p.commentsPart] = std::move(notes[n].first);
+            deflated_[p.notesDrawingPart] = std::move(notes[n].second);
+        }
     }
 
     void generateWorkbookParts() {
@@ -504,6 +597,7 @@ private:
         };
         if (!hasDefault("rels")) ct_.defaults.emplace_back("rels", std::string(ns::kCtRels));
         if (!hasDefault("xml")) ct_.defaults.emplace_back("xml", "application/xml");
+        if (newNotesDrawing_ && !hasDefault("vml")) ct_.defaults.emplace_back("vml", std::string(kCtVmlDrawing));
         std::erase_if(ct_.overrides, [&](const auto& o) { return !written_.count(o.first); });
         ct_.setOverride(workbookPart_, defaultContentTypesXmlType(format_, pkg_));
         for (const SheetPlan& p : plans_) {
@@ -513,6 +607,7 @@ private:
             ct_.setOverride(p.part, type);
         }
         for (const auto& [part, xml] : carriedTables_) ct_.setOverride(part, std::string(ns::kCtTable));
+        for (const std::string& part : newComments_) ct_.setOverride(part, std::string(kCtComments));
         for (const CarriedOut& c : carriedOut_)
             if (!c.part->contentType.empty() && ct_.typeOf(c.name) != c.part->contentType) ct_.setOverride(c.name, c.part->contentType);
         ct_.setOverride(stylesPart_, std::string(ns::kCtStyles));
@@ -561,7 +656,10 @@ private:
     std::vector<SheetPlan> plans_;
     std::unordered_set<std::string> claimedParts_;
     std::unordered_set<unsigned> claimedIds_;
-    int partCounter_ = 1, relCounter_ = 1, tableCounter_ = 1;
+    int partCounter_ = 1, relCounter_ = 1, tableCounter_ = 1, commentsCounter_ = 1, vmlCounter_ = 1;
+    std::vector<std::size_t> notesOf_;      // plans of sheets with added notes
+    std::vector<std::string> newComments_;  // comments parts written for sheets that had none
+    bool newNotesDrawing_ = false;
     std::vector<std::pair<std::string, const std::string*>> carriedTables_;  // tables of copies, by new part name
     std::vector<CarriedOut> carriedOut_;
     std::map<std::string, int> carriedCounters_;

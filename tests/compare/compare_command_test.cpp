@@ -134,7 +134,8 @@ TEST_F(CompareCommand, KeyListsAndLooseKeys) {
     EXPECT_NE(out.find("--loose-keys"), std::string::npos);
 }
 
-// --diff-columns: 部门, empty in table one, differs from table two on both found rows.
+// --diff-columns: 部门, empty in table one, differs from table two on both found rows; the
+// notes holding table two's values are in the file, for the engine and for openpyxl.
 TEST_F(CompareCommand, DiffColumnsMarkAndListTheDifferences) {
     const fs::path result = dir / "差异.xlsx";
     auto args = base("compare");
@@ -146,6 +147,12 @@ TEST_F(CompareCommand, DiffColumnsMarkAndListTheDifferences) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(textsOf(list, 4), (Texts{{"关键字", "列标题", "表格一的值", "表格二的值"}, {"K1", "部门", "", "销售"}, {"K3", "部门", "", "财务"}}));
     EXPECT_EQ(saved->Worksheets()("表一")->Cells(3, 3).InteriorColor(), 0xFFC7CE);
+    EXPECT_EQ(saved->Worksheets()("表一")->Cells(5, 3).CommentText(), "财务");
+    EXPECT_EQ(saved->Worksheets()("表一")->Cells(4, 3).CommentText(), std::nullopt);
+    LORVANE_SKIP_WITHOUT_OPENPYXL();
+    const char* script = "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])['表一']\n"
+                         "print([(c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment])\n";
+    EXPECT_EQ(lorvane::testing::runPython(script, {result.string()}), "[('C3', '销售'), ('C5', '财务')]\n");
 }
 
 TEST_F(CompareCommand, RefusalsAndMistakesExitNonZeroAndWriteNothing) {

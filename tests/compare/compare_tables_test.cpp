@@ -159,11 +159,12 @@ TEST_F(CompareRun, SeveralKeyColumnsExactOrLoose) {
 
 // 标记差异列 by title: only found rows are compared, with the first row of a duplicate key and
 // the same-titled column of table two wherever it stands; a number and its text are alike; the
-// footer and unmatched rows are left alone. The differences are listed with their types.
+// footer and unmatched rows are left alone. Each marked cell gets a note with table two's value
+// ("（空）" for an empty cell). The differences are listed with their types.
 TEST_F(CompareRun, DifferencesOfMatchedRowsAreMarkedAndListed) {
     fill(one, {{"名单"}, {"工号", "姓名", "电话", "部门"}, {"K1", "甲", 555, "销售"}, {"K2", "乙", 666, "财务"},
                {"K3", "丙", 777, "后勤"}, {Variant(), "丁", 888, "人事"}, {"合计", Variant(), 2886}});
-    fill(two, {{" 部门", "工号", "电话"}, {"销售", "K1", "555"}, {"会计", "K2", 667}, {"后勤", "K2", 666}, {"人事", Variant(), 0},
+    fill(two, {{" 部门", "工号", "电话"}, {"销售", "K1", "555"}, {"会计", "K2", 667}, {"后勤", "K2", 666}, {"人事", Variant(), Variant()},
                {"无", "K9", 1}});
     TwoTableTexts t = texts("A", "2", "B", "1");
     t.footer1 = "是";
@@ -175,15 +176,16 @@ TEST_F(CompareRun, DifferencesOfMatchedRowsAreMarkedAndListed) {
     std::vector<Strings> marked;
     for (int r = 3; r <= 7; ++r) {
         marked.emplace_back();
-        for (int c = 3; c <= 4; ++c) marked.back().push_back(one->Cells(r, c).InteriorColor() == 0xFFC7CE ? "x" : "");
+        for (int c = 3; c <= 4; ++c)
+            marked.back().push_back((one->Cells(r, c).InteriorColor() == 0xFFC7CE ? "x " : "") + one->Cells(r, c).CommentText().value_or(""));
     }
-    EXPECT_EQ(marked, (std::vector<Strings>{{"", ""}, {"x", "x"}, {"", ""}, {"x", ""}, {"", ""}}));
+    EXPECT_EQ(marked, (std::vector<Strings>{{"", ""}, {"x 667", "x 会计"}, {"", ""}, {"x （空）", ""}, {"", ""}}));
     Worksheet* list = book->Worksheets().Find("对比结果“差异”数据");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(textsOf(list, 4), (Texts{{"关键字", "列标题", "表格一的值", "表格二的值"},
                                       {"K2", "电话", "666", "667"},
                                       {"K2", "部门", "财务", "会计"},
-                                      {"", "电话", "888", "0"}}));
+                                      {"", "电话", "888", ""}}));
     EXPECT_TRUE(list->Cells(2, 3).Value().isNumber());
     EXPECT_EQ(column(one, 5, 3, 7), (Strings{"存在", "存在", "不存在", "存在", ""}));
 
