@@ -131,6 +131,8 @@ Range Range::End(int direction) const {
         // The next filled cell that way, or the edge. Beyond the stored cells there is nothing.
         int lastStored = dr != 0 ? s.rowCount() : (s.row(r) && !s.row(r)->cells.empty() ? s.row(r)->cells.back().col : 0);
         r += dr, c += dc;
+        // Going up from below the stored rows, none of the rows passed holds anything.
+        if (dr < 0 && r > s.rowCount()) r = std::max(s.rowCount(), 1);
         while (!filled(r, c)) {
             int pos = dr != 0 ? r : c;
             if ((dr > 0 || dc > 0) && pos > lastStored) {
