@@ -401,13 +401,26 @@ Workbook* Workbooks::open(const std::string& path, bool asInput) {
     return adopt(std::move(book));
 }
 
-Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, int sheetNumber) {
-    ahead_.reset();
-    sheet::waitForBackgroundSaves();
+namespace {
+std::vector<std::string> fullPathsOf(const std::vector<std::string>& paths) {
     std::vector<std::string> full;
     full.reserve(paths.size());
     for (const std::string& p : paths) full.push_back(fullPathOf(p));
-    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(std::move(full), sheet::SheetParsing::OnFirstUse, sheetNumber);
+    return full;
+}
+}  // namespace
+
+Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, int sheetNumber) {
+    ahead_.reset();
+    sheet::waitForBackgroundSaves();
+    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(fullPathsOf(paths), sheet::SheetParsing::OnFirstUse, sheetNumber);
+    return ReadingAhead(*this);
+}
+
+Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, const std::string& sheetName) {
+    ahead_.reset();
+    sheet::waitForBackgroundSaves();
+    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(fullPathsOf(paths), sheet::SheetParsing::OnFirstUse, sheetName);
     return ReadingAhead(*this);
 }
 

@@ -153,6 +153,8 @@ public:
         Workbooks* books_;
     };
     [[nodiscard]] ReadingAhead ReadAhead(const std::vector<std::string>& paths, int sheetNumber = 0);
+    // The same with the sheet the run will use given by its name.
+    [[nodiscard]] ReadingAhead ReadAhead(const std::vector<std::string>& paths, const std::string& sheetName);
     Workbook* Add();
     int Count() const;
     Workbook* Item(int index) const;
