@@ -9,6 +9,7 @@
 #include "automation/Constants.h"
 #include "automation/SheetNames.h"
 #include "spreadsheet/BookData.h"
+#include "spreadsheet/SafeSave.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/WorkbookPrefetch.h"
 #include "spreadsheet/calc/Calculation.h"
@@ -271,7 +272,7 @@ void Workbook::lockFile() {
     if (app_->LocksFiles() && !path_.empty()) lock_ = sheet::FileLock::take(fullName_);
 }
 
-void Workbook::SaveAs(const std::string& fileName, int format, int /*accessMode*/) {
+std::string Workbook::saveTarget(const std::string& fileName, int format) {
     data();
     if (fileName.empty()) throw AutomationError(errc::kInvalidCall, "保存失败：没有给出文件名。");
     std::string target = fileName;
@@ -286,12 +287,32 @@ void Workbook::SaveAs(const std::string& fileName, int format, int /*accessMode*
     if (app_->DisplayAlerts() && target != fullName_ && fs::exists(target, ec) && !app_->alerts().confirmReplaceFile(target))
         throw AutomationError(errc::kMethodFailed, "已取消保存：文件“" + target + "”已存在。");
     checkNoOneElsesWork(target);
+    return target;
+}
+
+void Workbook::SaveAs(const std::string& fileName, int format, int /*accessMode*/) {
+    const std::string target = saveTarget(fileName, format);
     Calculate();
     writeFile(target);
     const bool moved = target != fullName_;
     setFile(target);
     if (moved) lockFile();
     modified_ = false;
+}
+
+void Workbook::SaveAsAndClose(const std::string& fileName, int format) {
+    if (!app_->SaveInBackground()) {
+        SaveAs(fileName, format);
+        Close(false);
+        return;
+    }
+    const std::string target = saveTarget(fileName, format);
+    Calculate();
+    engineCall([&] { sheet::checkSaveTarget(target); });  // refused with the workbook still open
+    setFile(target);
+    modified_ = false;
+    std::unique_ptr<sheet::BookData> book = letGo();
+    engineCall([&] { sheet::saveClosedWorkbookInBackground(std::move(book), target, sheet::formatForPath(target)); });
 }
 
 void Workbook::SaveCopyAs(const std::string& fileName) {
@@ -313,15 +334,20 @@ bool Workbook::Close(std::optional<bool> saveChanges) {
         case AlertService::Answer::No: break;
         }
     }
+    letGo();
+    return true;
+}
+
+std::unique_ptr<sheet::BookData> Workbook::letGo() {
     if (auto* o = app_->observer()) o->workbookClosed(this);
     if (app_->clipboard() && app_->clipboard()->sheet && app_->clipboard()->sheet->Parent() == this) app_->clearClipboard();
     open_ = false;
     lock_.reset();
     for (auto& f : facades_) f->detach();
     facadeOf_.clear();
-    data_.reset();
+    std::unique_ptr<sheet::BookData> data = std::move(data_);
     app_->Workbooks().closed(this);
-    return true;
+    return data;
 }
 
 // ---- Workbooks ------------------------------------------------------------------------------
@@ -401,13 +427,26 @@ Workbook* Workbooks::open(const std::string& path, bool asInput) {
     return adopt(std::move(book));
 }
 
-Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, int sheetNumber) {
-    ahead_.reset();
-    sheet::waitForBackgroundSaves();
+namespace {
+std::vector<std::string> fullPathsOf(const std::vector<std::string>& paths) {
     std::vector<std::string> full;
     full.reserve(paths.size());
     for (const std::string& p : paths) full.push_back(fullPathOf(p));
-    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(std::move(full), sheet::SheetParsing::OnFirstUse, sheetNumber);
+    return full;
+}
+}  // namespace
+
+Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, int sheetNumber) {
+    ahead_.reset();
+    sheet::waitForBackgroundSaves();
+    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(fullPathsOf(paths), sheet::SheetParsing::OnFirstUse, sheetNumber);
+    return ReadingAhead(*this);
+}
+
+Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, const std::string& sheetName) {
+    ahead_.reset();
+    sheet::waitForBackgroundSaves();
+    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(fullPathsOf(paths), sheet::SheetParsing::OnFirstUse, sheetName);
     return ReadingAhead(*this);
 }
 

@@ -89,6 +89,10 @@ public:
     // Close(): asks (DisplayAlerts on) when modified; Close(false) discards; Close(true) saves.
     // Returns false when the user cancelled.
     bool Close(std::optional<bool> saveChanges = std::nullopt);
+    // SaveAs and Close(false) in one. When the application saves in the background, the file is
+    // also built there, from the closed workbook, while the caller goes on; what fails after the
+    // checks of the target is reported with the background saves' failures.
+    void SaveAsAndClose(const std::string& fileName, int format = 0);
     bool isOpen() const { return open_; }
 
     // Engine side
@@ -113,6 +117,10 @@ public:
 private:
     friend class Workbooks;
     void setFile(const std::string& fullName);
+    // The full path SaveAs writes for `fileName` and `format`, once the checks before writing passed.
+    std::string saveTarget(const std::string& fileName, int format);
+    // Closes without asking and hands over the workbook's data.
+    std::unique_ptr<sheet::BookData> letGo();
     // Saves to `path` now, or hands the file to the background saver.
     void writeFile(const std::string& path);
     // Refuses to write `target` over another program's work: a file another program holds
@@ -153,6 +161,8 @@ public:
         Workbooks* books_;
     };
     [[nodiscard]] ReadingAhead ReadAhead(const std::vector<std::string>& paths, int sheetNumber = 0);
+    // The same with the sheet the run will use given by its name.
+    [[nodiscard]] ReadingAhead ReadAhead(const std::vector<std::string>& paths, const std::string& sheetName);
     Workbook* Add();
     int Count() const;
     Workbook* Item(int index) const;

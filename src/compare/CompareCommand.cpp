@@ -114,8 +114,13 @@ int runCompareCommand(int argc, char** argv) {
     const std::string operation = args.fill ? "填充" : "对比";
     int status = cli::finishCommand(ui, operation, args.output, [&](Application& app, runs::RunProgress&) {
         cli::CommandResult r;
+        const bool twoFiles = t.sameWorkbook != "是";
+        // Table two's workbook is read, and its sheet parsed, on another core while workbook 1 is read.
+        std::optional<Workbooks::ReadingAhead> ahead;
+        if (twoFiles) ahead.emplace(app.Workbooks().ReadAhead({t.book2}, t.sheet2));
         Workbook* book1 = app.Workbooks().Open(t.book1);
-        Workbook* book2 = t.sameWorkbook == "是" ? nullptr : app.Workbooks().OpenInput(t.book2);
+        Workbook* book2 = twoFiles ? app.Workbooks().OpenInput(t.book2) : nullptr;
+        ahead.reset();
         TwoTablePlan plan;
         if (auto refusal = planTwoTables(t, kind, book1, book2, plan))
             return cli::CommandResult::refused(*refusal);

@@ -74,9 +74,9 @@ runs::RunOutcome splitIntoBooks(const SplitPlan& plan, Application& app, Workboo
             Worksheet* first = current->GetSheets()(1);
             first->SetName(key.text);
             writeKeySheet(plan, key, *first, formats);
-            current->SaveAs((outFolder / key.text).string(), xlOpenXMLWorkbook, xlNoChange);
+            // Built and written on another core while the next key's workbook is made.
+            current->SaveAsAndClose((outFolder / key.text).string(), xlOpenXMLWorkbook);
             out.made.push_back(current->FullName());
-            current->Close(true);
             current = nullptr;
         }
         if (auto failed = settleSaves(app, out); !failed.empty()) {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -20,6 +21,15 @@ namespace lorvane::sheet {
 
 namespace {
 
+std::string packageOf(const BookData& book, const std::string& path, FileFormat format) {
+    try {
+        return buildXlsxPackage(book, format);
+    } catch (const std::bad_alloc&) {
+        throw EngineError(Failure::Failed, "内存不足，无法保存“" + std::filesystem::path(path).filename().string() +
+                                                       "”。原文件未被改动。");
+    }
+}
+
 class BackgroundSaver {
 public:
     ~BackgroundSaver() {
@@ -31,7 +41,8 @@ public:
         if (worker_.joinable()) worker_.join();  // what is queued still reaches the disk
     }
 
-    void add(std::string path, std::string target, std::string bytes) {
+    void add(std::string path, std::string target, std::string bytes, std::unique_ptr<BookData> book = nullptr,
+             FileFormat format = FileFormat::Xlsx) {
         std::unique_lock lock(mutex_);
         // Started before anything is queued: a thread that cannot start fails this save here.
         if (!worker_.joinable()) {
@@ -43,7 +54,7 @@ public:
             }
         }
         changed_.wait(lock, [&] { return queue_.size() < kMaxWaiting; });
-        queue_.push_back({std::move(path), std::move(target), std::move(bytes)});
+        queue_.push_back({std::move(path), std::move(target), std::move(bytes), std::move(book), format});
         ++pending_;
         changed_.notify_all();
     }
@@ -63,6 +74,8 @@ private:
     static constexpr std::size_t kMaxWaiting = 4;
     struct Job {
         std::string path, target, bytes;  // as asked for, the file written, its contents
+        std::unique_ptr<BookData> book;   // a closed workbook whose contents are built here
+        FileFormat format;
     };
 
     void run() {
@@ -76,6 +89,10 @@ private:
             lock.unlock();
             std::optional<SaveFailure> failed;
             try {
+                if (job.book) {
+                    job.bytes = packageOf(*job.book, job.path, job.format);
+                    job.book.reset();
+                }
                 saveFileAtomically(job.target, job.bytes);
             } catch (const EngineError& e) {
                 failed = SaveFailure{job.path, e.description()};
@@ -109,14 +126,13 @@ BackgroundSaver& saver() {
 void saveWorkbookFileInBackground(const BookData& book, const std::string& path, FileFormat format) {
     if (format == FileFormat::Xls) return writeWorkbookFile(book, path, format);
     const std::string target = checkSaveTarget(path);
-    std::string bytes;
-    try {
-        bytes = buildXlsxPackage(book, format);
-    } catch (const std::bad_alloc&) {
-        throw EngineError(Failure::Failed, "内存不足，无法保存“" + std::filesystem::path(path).filename().string() +
-                                                       "”。原文件未被改动。");
-    }
-    saver().add(path, target, std::move(bytes));
+    saver().add(path, target, packageOf(book, path, format));
+}
+
+void saveClosedWorkbookInBackground(std::unique_ptr<BookData> book, const std::string& path, FileFormat format) {
+    if (format == FileFormat::Xls) return writeWorkbookFile(*book, path, format);
+    const std::string target = checkSaveTarget(path);
+    saver().add(path, target, {}, std::move(book), format);
 }
 
 void waitForBackgroundSaves() { saver().wait(); }

@@ -46,6 +46,10 @@ void writeWorkbookFile(const BookData& book, const std::string& path, FileFormat
 // checked before writing (the folder, a read-only target) fails here; the rest is collected for
 // takeBackgroundSaveFailures(). .xls files are saved at once.
 void saveWorkbookFileInBackground(const BookData& book, const std::string& path, FileFormat format);
+// The same for a workbook the caller lets go of (a closed one, sharing nothing the caller still
+// changes): the package is built on the helper thread too, while the caller makes the next one.
+// Failures past the checks of the target come from takeBackgroundSaveFailures().
+void saveClosedWorkbookInBackground(std::unique_ptr<BookData> book, const std::string& path, FileFormat format);
 // Waits until every file handed over is on disk (or failed).
 void waitForBackgroundSaves();
 struct SaveFailure {

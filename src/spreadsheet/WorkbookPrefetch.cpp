@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Interruption.h"
+#include "base/NameFolding.h"
 #include "spreadsheet/BookData.h"
 
 namespace lorvane::sheet {
@@ -10,6 +11,17 @@ namespace lorvane::sheet {
 WorkbookPrefetch::WorkbookPrefetch(std::vector<std::string> paths, SheetParsing parsing, int sheetAhead, unsigned threads,
                                    std::size_t window)
     : paths_(std::move(paths)), results_(paths_.size()), ready_(paths_.size(), false), parsing_(parsing), sheetAhead_(sheetAhead) {
+    start(threads, window);
+}
+
+WorkbookPrefetch::WorkbookPrefetch(std::vector<std::string> paths, SheetParsing parsing, std::string sheetNameAhead,
+                                   unsigned threads, std::size_t window)
+    : paths_(std::move(paths)), results_(paths_.size()), ready_(paths_.size(), false), parsing_(parsing), sheetAhead_(0),
+      sheetNameAhead_(std::move(sheetNameAhead)) {
+    start(threads, window);
+}
+
+void WorkbookPrefetch::start(unsigned threads, std::size_t window) {
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, paths_.size()));
     window_ = window ? window : 2 * static_cast<std::size_t>(std::max(threads, 1u));
@@ -28,9 +40,14 @@ WorkbookPrefetch::~WorkbookPrefetch() {
 }
 
 void WorkbookPrefetch::parseSheetAhead(const BookData& book) const {
-    if (sheetAhead_ < 1 || static_cast<std::size_t>(sheetAhead_) > book.sheets.size()) return;
+    const SheetData* sheet = nullptr;
+    if (sheetAhead_ >= 1 && static_cast<std::size_t>(sheetAhead_) <= book.sheets.size())
+        sheet = book.sheets[static_cast<std::size_t>(sheetAhead_) - 1].get();
+    for (std::size_t i = 0; !sheet && !sheetNameAhead_.empty() && i < book.sheets.size(); ++i)
+        if (namesEqualIgnoringCase(book.sheets[i]->name, sheetNameAhead_)) sheet = book.sheets[i].get();
+    if (!sheet) return;
     try {
-        ensureSheetParsed(book, *book.sheets[static_cast<std::size_t>(sheetAhead_) - 1], inflateAside_);
+        ensureSheetParsed(book, *sheet, inflateAside_);
     } catch (const std::exception&) {
         // Left pending: the run parses it again when it gets there and reports the error then,
         // as it would for a workbook it read itself.

@@ -24,6 +24,9 @@ public:
     // not taken.
     WorkbookPrefetch(std::vector<std::string> paths, SheetParsing parsing, int sheetAhead = 0, unsigned threads = 0,
                      std::size_t window = 0);
+    // The same with the sheet the run will use given by its name (in any letter case).
+    WorkbookPrefetch(std::vector<std::string> paths, SheetParsing parsing, std::string sheetNameAhead,
+                     unsigned threads = 0, std::size_t window = 0);
     ~WorkbookPrefetch();
     WorkbookPrefetch(const WorkbookPrefetch&) = delete;
     WorkbookPrefetch& operator=(const WorkbookPrefetch&) = delete;
@@ -34,6 +37,7 @@ public:
     std::unique_ptr<BookData> take(const std::string& path);
 
 private:
+    void start(unsigned threads, std::size_t window);
     void work();
     void convertLegacyFilesOnce();
     void parseSheetAhead(const BookData& book) const;
@@ -44,6 +48,7 @@ private:
     SheetParsing parsing_;
     int sheetAhead_;
     bool inflateAside_ = true;  // one reading thread: it leaves the inflating to a helper
+    std::string sheetNameAhead_;
     std::size_t window_;
     std::size_t next_ = 0;   // the next file a thread starts on
     std::size_t taken_ = 0;  // files handed to the run (or passed over)

@@ -15,7 +15,10 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <exception>
+#include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include "spreadsheet/EngineError.h"
 #include "base/Utf8.h"
@@ -399,17 +402,110 @@ struct PartDeflater::State {
         } while (size > 0);
         finished = last;
     }
+
+    // A big part is deflated on a helper thread, a buffer at a time, while the caller produces
+    // the next bytes; a part smaller than one buffer never starts it.
+    static constexpr std::size_t kHandOver = 256 * 1024;
+    static constexpr std::size_t kMaxWaiting = 3;  // buffers queued: bounds the memory
+    std::string pending;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> queue;
+    bool closing = false;  // no more buffers come
+    std::exception_ptr failure;
+    bool ended = false;  // the caller's own view of `finished`, which the helper may be writing
+
+    ~State() { stopWorker(); }
+
+    void add(std::string_view bytes) {
+        if (ended) throw EngineError(Failure::Failed, "压缩数据时出错（数据流已结束）。");
+        pending.append(bytes);
+        if (pending.size() >= kHandOver) handOver();
+    }
+
+    void handOver() {
+        if (!worker.joinable()) {
+            try {
+                worker = std::thread([this] { work(); });
+            } catch (const std::system_error&) {
+                run(pending.data(), pending.size(), false);  // no thread to be had: deflate here
+                pending.clear();
+                return;
+            }
+        }
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return queue.size() < kMaxWaiting || failure; });
+        if (failure) std::rethrow_exception(failure);
+        queue.push_back(std::exchange(pending, {}));
+        changed.notify_all();
+        lock.unlock();
+        pending.reserve(kHandOver);
+    }
+
+    void work() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !queue.empty() || closing; });
+            if (queue.empty()) return;
+            std::string piece = std::move(queue.front());
+            queue.pop_front();
+            changed.notify_all();
+            lock.unlock();
+            try {
+                run(piece.data(), piece.size(), false);
+            } catch (...) {
+                lock.lock();
+                failure = std::current_exception();
+                queue.clear();
+                changed.notify_all();
+                return;
+            }
+            lock.lock();
+        }
+    }
+
+    // Waits until the helper has deflated everything handed over; rethrows its failure.
+    void drain() {
+        if (!worker.joinable()) return;
+        stopWorker();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    void stopWorker() {
+        if (!worker.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+
+    void end() {
+        if (ended) throw EngineError(Failure::Failed, "压缩数据时出错（数据流已结束）。");
+        ended = true;
+        drain();
+        run(pending.data(), pending.size(), true);
+        pending = {};
+    }
 };
 
 PartDeflater::PartDeflater(std::size_t sizeHint) : state_(std::make_unique<State>(sizeHint)) {}
-PartDeflater::~PartDeflater() = default;
+
+PartDeflater::~PartDeflater() {
+    if (state_) {
+        std::lock_guard lock(state_->mutex);
+        state_->queue.clear();  // abandoned part way: what waits is not wanted
+    }
+}
 
 void PartDeflater::write(std::string_view bytes) {
-    if (!bytes.empty()) state_->run(bytes.data(), bytes.size(), false);
+    if (!bytes.empty()) state_->add(bytes);
 }
 
 DeflatedPart PartDeflater::finish() {
-    state_->run("", 0, true);
+    state_->end();
     // A small part should not hold a whole block.
     if (!state_->part.blocks.empty()) {
         DeflatedPart::Block& last = state_->part.blocks.back();

@@ -175,6 +175,14 @@ TEST_F(DeferredReading, PrefetchHandsBooksOverInOrderWithTheirErrors) {
             EXPECT_NE(e.description().find("b4.xlsx"), std::string::npos) << e.description();
         }
     }
+    // The run's sheet given by its name; a name no sheet has parses nothing.
+    for (const auto& [name, parsed] : {std::pair{"明细", true}, std::pair{"汇总", false}}) {
+        WorkbookPrefetch ahead(paths, SheetParsing::OnFirstUse, std::string(name), 1, 1);
+        auto book = ahead.take(paths[0]);
+        ASSERT_TRUE(book);
+        EXPECT_TRUE(book->sheets[0]->parsePending) << name;
+        EXPECT_EQ(book->sheets[1]->parsePending, !parsed) << name;
+    }
     // Stopped part-way, it waits for its threads and lets go of what it read.
     WorkbookPrefetch early(paths, SheetParsing::AllNow, 0, 2, 1);
     EXPECT_TRUE(early.take(paths[0]));

@@ -380,7 +380,12 @@ TEST_F(WorkbookFileTest, BackgroundSavesWriteEveryFileOrReportIt) {
     spit(path("b3.xlsx"), "the old file");
     int writes = 0;
     setSaveFailureHook([&](SaveStage s) { return s == SaveStage::Write && ++writes == 3 ? ENOSPC : 0; });
-    for (int i = 1; i <= 6; ++i) saveWorkbookFileInBackground(*book, path("b" + std::to_string(i) + ".xlsx"), FileFormat::Xlsx);
+    // Every other one handed over whole, to be built on the helper thread as well.
+    for (int i = 1; i <= 6; ++i) {
+        const std::string target = path("b" + std::to_string(i) + ".xlsx");
+        if (i % 2) saveWorkbookFileInBackground(*book, target, FileFormat::Xlsx);
+        else saveClosedWorkbookInBackground(sampleBook(), target, FileFormat::Xlsx);
+    }
     std::vector<SaveFailure> failed = takeBackgroundSaveFailures();
     setSaveFailureHook({});
     ASSERT_EQ(failed.size(), 1u);
@@ -396,6 +401,7 @@ TEST_F(WorkbookFileTest, BackgroundSavesWriteEveryFileOrReportIt) {
     fs::create_directories(path("folder.xlsx"));
     EXPECT_THROW(saveWorkbookFileInBackground(*book, path("folder.xlsx"), FileFormat::Xlsx), EngineError);
     EXPECT_THROW(saveWorkbookFileInBackground(*book, path("no/such/x.xlsx"), FileFormat::Xlsx), EngineError);
+    EXPECT_THROW(saveClosedWorkbookInBackground(sampleBook(), path("folder.xlsx"), FileFormat::Xlsx), EngineError);
     EXPECT_TRUE(takeBackgroundSaveFailures().empty());
 }
 
