@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Texts.h"
+
 namespace lorvane::testing {
 
 struct Captured {
@@ -31,9 +33,6 @@ inline Captured runCommand(int (*entry)(int, char**), std::vector<std::string> a
 }
 
 // A file's bytes, to show a command left it as it was.
-inline std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+inline std::string fileBytes(const std::string& path) { return slurp(path); }
 
 }  // namespace lorvane::testing
