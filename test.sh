@@ -3,8 +3,7 @@
 # With SANITIZE=1 the build uses AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# One compilation per few source files: the two builds of a CI run take half the time.
-extra=(-DCMAKE_UNITY_BUILD=ON)
+extra=()
 if [ "${SANITIZE:-0}" = 1 ]; then
   export BUILD_DIR="${BUILD_DIR:-$here/build-asan}" BUILD_TYPE=Debug
   # Line tables are all a sanitizer report needs; full debug information and the benchmarks
