@@ -14,6 +14,9 @@
 // EngineError and the cell addresses come with the file layer's headers.
 #include "spreadsheet/BadFileChecks.h"
 #include "spreadsheet/BookData.h"
+#include "spreadsheet/Package.h"
+#include "spreadsheet/SharedStringsXml.h"
+#include "spreadsheet/SheetXmlReader.h"
 #include "spreadsheet/WorkbookFile.h"
 #include "spreadsheet/ZipArchive.h"
 
@@ -190,7 +193,43 @@ Outcome readWriteReadBack(const std::string& path) {
     return Outcome::RoundTripped;
 }
 
+// The sheet part alone, fed `chunk` bytes at a time: "" and the sheet in `book`, or the refusal.
+std::string readSheetPart(std::string_view xml, std::size_t chunk, BookData& book) {
+    for (int i = 0; i < 9; ++i) book.styles.append(sheet::CellFormat{});
+    std::vector<std::uint32_t> strings;
+    for (int i = 0; i < 10; ++i) strings.push_back(book.strings.intern("s" + std::to_string(i)));
+    sheet::PlainTwins twins;
+    sheet::SheetReadContext ctx{book, strings, "fuzz.xlsx", twins};
+    book.sheets.push_back(std::make_unique<SheetData>());
+    sheet::SheetPackage kept;
+    try {
+        sheet::readWorksheetFrom(
+            [&](const sheet::XmlChunkSink& sink) {
+                for (std::size_t at = 0; at < xml.size(); at += chunk) sink(xml.data() + at, std::min(chunk, xml.size() - at));
+            },
+            "xl/worksheets/sheet1.xml", ctx, *book.sheets[0], kept);
+    } catch (const sheet::EngineError& e) {
+        return "refused: " + e.description();
+    }
+    return "";
+}
+
+// The scanner takes most cells whole, and any cell it is handed cut off by the end of the input
+// so far through the events; a byte at a time, every cell comes through the events. Both ways
+// must read the same cells, or refuse alike.
+void checkWholeCellsReadAsEvents(std::string_view xml) {
+    if (xml.empty() || xml.size() > (64u << 10)) return;  // a byte at a time only where it is quick
+    BookData whole, bytes;
+    const std::string a = readSheetPart(xml, xml.size(), whole);
+    const std::string b = readSheetPart(xml, 1, bytes);
+    if (a != b)
+        throw Finding("the sheet read whole: " + (a.empty() ? std::string("read") : a) + "; a byte at a time: " +
+                      (b.empty() ? std::string("read") : b));
+    if (a.empty()) checkSameContent(whole, bytes);
+}
+
 Outcome runWrapped(std::string_view sheetXml, std::string_view stylesXml, std::string_view sharedStringsXml) {
+    checkWholeCellsReadAsEvents(sheetXml);
     const std::string path = scratch().path("part.xlsx");
     writeFile(path, buildPackage(sheetXml, stylesXml, sharedStringsXml));
     return readWriteReadBack(path);

@@ -29,6 +29,7 @@ public:
 protected:
     void onStart(const char* name, const char** attrs) override {
         ++depth_;
+        takeWholeCells(false);  // only a row's own children are cells
         if (mode_ == Mode::Capture) {
             builder_.start(name, attrs);
             return;
@@ -64,6 +65,7 @@ protected:
 
     void onEnd(const char* name) override {
         --depth_;
+        takeWholeCells(mode_ == Mode::SheetData && depth_ == 3 && inline_ == Inline::None);
         if (mode_ == Mode::Capture) {
             if (builder_.end()) {
                 kept_.elements.push_back(builder_.take());
@@ -84,6 +86,27 @@ protected:
         if (mode_ == Mode::Capture) builder_.text(s, len);
         else if (collecting_) text_.append(s, static_cast<std::size_t>(len));
         else if (inline_ == Inline::Tree) inlineBuilder_.text(s, len);
+    }
+
+    // A cell read as its events would read it.
+    void onWholeCell(const WholeCell& c) override {
+        startCell(c.attrs);
+        if (c.hasFormula) {
+            hasFormula_ = true;
+            readFormulaAttrs(c.formulaAttrs);
+            appendWholeText(formula_, c.formula);
+        }
+        if (c.hasValue) {
+            hasValue_ = true;
+            appendWholeText(value_, c.value);
+        }
+        if (c.hasInline) {
+            text_.clear();
+            appendWholeText(text_, c.inlineText);
+            inlineText_ = internPlainText(book_.strings, text_, ctx_.plainTwins);
+            hasInline_ = true;
+        }
+        finishCell();
     }
 
 private:
@@ -174,6 +197,7 @@ private:
     void startRow(const char** attrs) {
         row_ = readRowRecord(attrs, row_, ctx_, sheet_);
         col_ = 0;
+        takeWholeCells(true);
     }
 
     void startCell(const char** attrs) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/Utf8.h"
+#include "spreadsheet/XmlCharacters.h"
 
 namespace lorvane::sheet {
 
@@ -31,31 +32,10 @@ constexpr const char* kBadDecl = "XML declaration not well-formed";
 constexpr std::size_t kPiece = 256u << 10;  // parsed at a time: stays in cache, and tokens over the cap show soon
 constexpr std::size_t kCarry = 64u << 10;   // an unfinished text up to this size waits to come whole
 
-using Table = std::array<bool, 256>;
-
-// Bytes the text loop must look at: markup, references, CR (line ends), ']' ("]]>"), controls, non-ASCII.
-constexpr Table kTextStop = [] {
-    Table t{};
-    for (int c = 0; c < 256; ++c) t[c] = c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n') || c == '<' || c == '&' || c == '\r' || c == ']';
-    return t;
-}();
-// The same for attribute values: quotes end them, tab/CR/LF become spaces.
-constexpr Table kAttrStop = [] {
-    Table t{};
-    for (int c = 0; c < 256; ++c) t[c] = c >= 0x80 || c < 0x20 || c == '<' || c == '&' || c == '"' || c == '\'';
-    return t;
-}();
-constexpr Table kNameStart = [] {
-    Table t{};
-    for (int c = 0; c < 128; ++c) t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
-    return t;
-}();
-constexpr Table kNameChar = [] {
-    Table t = kNameStart;
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    t['-'] = t['.'] = true;
-    return t;
-}();
+using xmlchars::kAttrStop;
+using xmlchars::kNameChar;
+using xmlchars::kNameStart;
+using xmlchars::kTextStop;
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -171,6 +151,11 @@ std::uint64_t lineEnds(const char* p, const char* e, bool afterCR) {
 
 }  // namespace
 
+int xmlchars::xmlCharAt(const char* p, const char* e, std::uint32_t& cp) { return utf8Char(p, e, cp); }
+int xmlchars::referenceAt(const char* p, const char* e, std::uint32_t& cp, const char*& error) {
+    return reference(p, e, cp, error);
+}
+
 XmlScanner::XmlScanner(std::string partName) : XmlEventParser(std::move(partName)) {
     buf_.reserve(kPiece + 4096);
     attrs_.reserve(32);
@@ -263,6 +248,10 @@ void XmlScanner::scan(bool final) {
     while (p < end) {
         Step s;
         if (*p == '<') {
+            if (wholeCells_ && end - p > 3 && p[1] == 'c' && (p[2] == ' ' || p[2] == '>' || p[2] == '/') && wholeCell(p, end)) {
+                textRun_ = 0;
+                continue;
+            }
             s = markup(p, end, final);
         } else if (!openEnds_.empty()) {
             s = text(p, end, final);

@@ -30,6 +30,28 @@ public:
     void feed(const char* data, std::size_t size) override;
     void finish() override;
 
+protected:
+    // Cells as office programs write them, taken whole: while a handler asks for them, each such
+    // <c> element comes through onWholeCell instead of its events, which costs a fraction of
+    // them. Whole means: no prefix, attributes in quotes after single spaces, holding printable
+    // ASCII without references; as children at most an <f>, then a <v> or an <is> holding one
+    // <t>, with nothing between them; texts without CR. Any other cell, and a cell the buffer
+    // ends inside, comes as events, so both ways read a cell alike.
+    struct WholeText {
+        const char *begin, *end;
+        bool references;  // to be replaced by their characters
+    };
+    struct WholeCell {
+        const char** attrs;         // name/value pairs of <c>, null-ended
+        const char** formulaAttrs;  // the same of <f>
+        WholeText formula, value, inlineText;
+        bool hasFormula, hasValue, hasInline;
+    };
+    void takeWholeCells(bool on) { wholeCells_ = on; }
+    virtual void onWholeCell(const WholeCell&) {}
+    // Appends the text with its references replaced by their characters.
+    static void appendWholeText(std::string& out, const WholeText& t);
+
 private:
     struct AttrSpan {
         char *name, *nameEnd, *value, *valueEnd;
@@ -39,6 +61,7 @@ private:
     enum class Step { Done, More };
 
     void scan(bool final);
+    bool wholeCell(char*& p, char* end);
     Step content(char*& p, char* end, bool final);
     Step text(char*& p, char* end, bool final);
     Step markup(char*& p, char* end, bool final);
@@ -74,6 +97,8 @@ private:
     std::vector<std::uint32_t> openEnds_;
     std::vector<AttrSpan> spans_;
     std::vector<const char*> attrs_;
+    bool wholeCells_ = false;
+    std::vector<const char*> cellAttrs_, formulaAttrs_;
 };
 
 }  // namespace lorvane::sheet

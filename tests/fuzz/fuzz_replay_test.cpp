@@ -86,6 +86,34 @@ TEST(FuzzHarness, FixedPackageOpensSavesAndReadsBack) {
     EXPECT_EQ(runPackage(buildPackage(kSheetXml, kStylesXml, kSharedStringsXml)), Outcome::RoundTripped);
 }
 
+// Cells as the scanner takes them whole and as it leaves them to the events, read both ways by
+// the sheet target (whole, and a byte at a time): the same cells, or the same refusal.
+TEST(FuzzHarness, CellsTakenWholeReadAsTheirEvents) {
+    const struct {
+        const char* row;
+        Outcome outcome;
+    } cases[] = {
+        {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve"> a&#21326;&amp;b </t></is></c><c r="B1" t="inlineStr"><is><t>中文</t></is></c>)", Outcome::RoundTripped},
+        {R"(<c r="A1" t="str"><f>"x"&amp;"&lt;"</f><v>x&lt;</v></c><c r='B1' s='3' t="s"><v>2</v></c><c r="C1"  s="1" ><v>1.5</v></c>)", Outcome::RoundTripped},
+        {R"(<c r="A1" cm="1"><f t="array" ref="A1">SUM(B1:B2)</f><v>3</v></c><c r="B1" vm="1" t="e"><v>#VALUE!</v></c>)", Outcome::RoundTripped},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>one\ntwo\tx]y&#13;</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>a\r\nb</t></is></c>", Outcome::RoundTripped},
+        {R"(<c r="A1" t="inlineStr"><is><r><t>rich</t></r></is></c><c r="B1"/><c r="C1" s="2"/><c r="D1"></c><c><v>1</v></c><c t="b"><v>0</v></c>)", Outcome::RoundTripped},
+        {R"(<c r="A1"><v>1</v></c ><c r="B1"><v >2</v></c><c r="C1"><v>1</v><f>A1</f></c><extLst><c r="D1"><v>5</v></c></extLst>)", Outcome::RoundTripped},
+        {R"(<c r="A1" s="1" s="2"><v>1</v></c>)", Outcome::Rejected},
+        {R"(<c r="A1"><v>a]]>b</v></c>)", Outcome::Rejected},
+        {R"(<c r="A1"><v>&#0;</v></c>)", Outcome::Rejected},
+        {R"(<c r="XFE1"><v>1</v></c>)", Outcome::Rejected},
+    };
+    const std::string_view frame = kSheetXml;
+    const std::size_t from = frame.find("<sheetData>") + 11, to = frame.find("</sheetData>");
+    for (const auto& c : cases) {
+        const std::string xml = std::string(frame.substr(0, from)) + "<row r=\"1\">" + c.row + "</row>" + std::string(frame.substr(to));
+        Outcome got{};
+        EXPECT_NO_THROW(got = runSheetXml(xml)) << c.row;
+        EXPECT_EQ(got, c.outcome) << c.row;
+    }
+}
+
 TEST(FuzzHarness, DamagedInputsAreRejectedNotFaults) {
     auto half = [](std::string_view xml) { return xml.substr(0, xml.size() / 2); };
     EXPECT_EQ(runSheetXml(half(kSheetXml)), Outcome::Rejected);
