@@ -4,7 +4,8 @@
 # bench_start NAME [BUILD_DIR]: what every benchmark takes from its environment: BUILD_DIR
 # (default build/), DATA (default /tmp/lorvane-bench/NAME, kept between runs), LIMIT (seconds a
 # run, default 600) and REPEAT (our runs, default 3); sets build, peers, py, data, limit, repeat,
-# cli (the program) and work (a scratch folder removed at exit).
+# cli (the program) and work (a scratch folder removed at exit). NO_PEER=1 leaves the peer out,
+# for a quick look at our own times while working.
 bench_start() {
   build="${2:-$here/../build}"
   peers="$here/../../shared/peers"
@@ -22,6 +23,10 @@ bench_start() {
 # run NAME COMMAND...: wall seconds and peak memory (KB) of one command into $work/NAME.{s,kb,rc}
 run() {
   local name=$1; shift
+  if [ "$name" = peer ] && [ -n "${NO_PEER:-}" ]; then
+    echo nan >"$work/peer.s"; echo 0 >"$work/peer.kb"; echo 0 >"$work/peer.rc"
+    return
+  fi
   /usr/bin/time -f '%e %M' -o "$work/$name.time" timeout "$limit" "$@" >"$work/$name.out" 2>"$work/$name.err"
   echo $? >"$work/$name.rc"
   read -r secs kb <"$work/$name.time" || true

@@ -36,13 +36,10 @@ using xmlchars::kAttrStop;
 using xmlchars::kNameChar;
 using xmlchars::kNameStart;
 using xmlchars::kTextStop;
+using xmlchars::isXmlChar;
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
-bool isXmlChar(std::uint32_t cp) {
-    return cp >= 0x20 ? (cp <= 0xD7FF || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF))
-                      : (cp == 0x9 || cp == 0xA || cp == 0xD);
-}
 
 // Which non-ASCII characters a name may hold is what expat says. Its tables follow an older
 // edition of XML than today's ranges (no U+FEFF, nothing past U+FFFF), and a sheet must be

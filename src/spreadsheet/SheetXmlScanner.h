@@ -11,6 +11,7 @@
 // difference: damage outside the root element (text, declarations or sections before or after
 // it) is refused by both, but the scanner may name it otherwise than expat's prolog tokenizer
 // does ("not well-formed" or "junk after document element" where expat says "syntax error").
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,8 @@ public:
 
     void feed(const char* data, std::size_t size) override;
     void finish() override;
+
+    static constexpr int kWholeCellAttrs = 8;  // a tag of a cell with more comes as events
 
 protected:
     // Cells as office programs write them, taken whole: while a handler asks for them, each such
@@ -98,7 +101,7 @@ private:
     std::vector<AttrSpan> spans_;
     std::vector<const char*> attrs_;
     bool wholeCells_ = false;
-    std::vector<const char*> cellAttrs_, formulaAttrs_;
+    std::array<const char*, 2 * kWholeCellAttrs + 1> cellAttrs_{}, formulaAttrs_{};
 };
 
 }  // namespace lorvane::sheet

@@ -12,12 +12,15 @@ namespace lorvane::sheet {
 
 namespace {
 
-// Printable ASCII an attribute value may hold in the lane, quotes aside.
-constexpr xmlchars::Table kPlainValue = [] {
+// What an attribute value may hold in the lane, by its quote: printable ASCII but for markup,
+// references and its own quote. '>' stops it too, so that the tag's first '>' bounds every loop.
+constexpr xmlchars::Table plainValue(char quote) {
     xmlchars::Table t{};
-    for (int c = 0x20; c < 0x7F; ++c) t[c] = c != '<' && c != '&' && c != '"' && c != '\'';
+    for (int c = 0x20; c < 0x7F; ++c) t[c] = c != '<' && c != '>' && c != '&' && c != quote;
     return t;
-}();
+}
+constexpr xmlchars::Table kInDoubleQuotes = plainValue('"');
+constexpr xmlchars::Table kInSingleQuotes = plainValue('\'');
 
 struct Span {
     char *name, *nameEnd, *value, *valueEnd;
@@ -25,7 +28,7 @@ struct Span {
 
 // A fixed handful of attributes; more than that goes to the events.
 struct Attrs {
-    static constexpr int kMax = 8;
+    static constexpr int kMax = XmlScanner::kWholeCellAttrs;
     Span spans[kMax];
     int n = 0;
 };
@@ -36,39 +39,43 @@ bool startsWith(const char* q, const char* end, std::string_view s) {
 
 // The attributes of a start tag from just after its name: the byte after the tag, or null.
 char* lexAttrs(char* q, char* end, Attrs& out, bool& selfClose) {
+    // No loop below passes a '>': the first one bounds them all.
+    const char* close = static_cast<const char*>(std::memchr(q, '>', static_cast<std::size_t>(end - q)));
+    if (!close) return nullptr;
     out.n = 0;
     for (;;) {
-        if (q == end) return nullptr;
         if (*q == '>') {
             selfClose = false;
             return q + 1;
         }
         if (*q == '/') {
-            if (end - q < 2 || q[1] != '>') return nullptr;
+            if (q[1] != '>') return nullptr;
             selfClose = true;
             return q + 2;
         }
         if (*q != ' ') return nullptr;
-        while (q < end && *q == ' ') ++q;
-        if (q == end) return nullptr;
+        do ++q; while (*q == ' ');
         if (*q == '>' || *q == '/') continue;
-        const auto first = static_cast<unsigned char>(*q);
-        if (!((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || out.n == Attrs::kMax) return nullptr;
+        const auto first = static_cast<unsigned char>(*q | 0x20);
+        if (first < 'a' || first > 'z' || out.n == Attrs::kMax) return nullptr;
         Span& a = out.spans[out.n];
         a.name = q;
-        while (q < end && xmlchars::kNameChar[static_cast<unsigned char>(*q)]) ++q;
+        while (xmlchars::kNameChar[static_cast<unsigned char>(*q)]) ++q;
         a.nameEnd = q;
-        if (end - q < 2 || q[0] != '=' || (q[1] != '"' && q[1] != '\'')) return nullptr;
+        if (q[0] != '=' || (q[1] != '"' && q[1] != '\'')) return nullptr;
         const char quote = q[1];
+        const xmlchars::Table& inValue = quote == '"' ? kInDoubleQuotes : kInSingleQuotes;
         q += 2;
         a.value = q;
-        while (q < end && (kPlainValue[static_cast<unsigned char>(*q)] || ((*q == '"' || *q == '\'') && *q != quote))) ++q;
-        if (q == end || *q != quote) return nullptr;
+        while (inValue[static_cast<unsigned char>(*q)]) ++q;
+        if (*q != quote) return nullptr;
         a.valueEnd = q++;
-        const std::string_view name(a.name, static_cast<std::size_t>(a.nameEnd - a.name));
-        for (int j = 0; j < out.n; ++j)
-            if (name == std::string_view(out.spans[j].name, static_cast<std::size_t>(out.spans[j].nameEnd - out.spans[j].name)))
+        const auto length = a.nameEnd - a.name;
+        for (int j = 0; j < out.n; ++j) {
+            const Span& b = out.spans[j];
+            if (b.nameEnd - b.name == length && *b.name == *a.name && std::memcmp(b.name, a.name, static_cast<std::size_t>(length)) == 0)
                 return nullptr;  // a duplicate: the events refuse it
+        }
         ++out.n;
     }
 }
@@ -84,7 +91,8 @@ char* lexText(char* q, char* end, bool& references) {
         if (c == '<') return q;
         if (c == '&') {
             const char* error = nullptr;
-            const int n = xmlchars::referenceAt(q, end, cp, error);
+            int n = xmlchars::decimalReferenceAt(q, end, cp);
+            if (n == 0) n = xmlchars::referenceAt(q, end, cp, error);
             if (n <= 0) return nullptr;
             references = true;
             q += n;
@@ -112,15 +120,14 @@ char* lexTextUpTo(char* q, char* end, std::string_view close, const char*& begin
 }
 
 // Names and values end in place, listed for the handler.
-void listAttrs(const Attrs& a, std::vector<const char*>& out) {
-    out.clear();
+void listAttrs(const Attrs& a, const char** out) {
     for (int i = 0; i < a.n; ++i) {
         *a.spans[i].nameEnd = 0;
         *a.spans[i].valueEnd = 0;
-        out.push_back(a.spans[i].name);
-        out.push_back(a.spans[i].value);
+        *out++ = a.spans[i].name;
+        *out++ = a.spans[i].value;
     }
-    out.push_back(nullptr);
+    *out = nullptr;
 }
 
 }  // namespace
@@ -156,8 +163,8 @@ bool XmlScanner::wholeCell(char*& p, char* end) {
         q += 4;
     }
     // Whole: from here on it is ours to end in place.
-    listAttrs(cellAttrs, cellAttrs_);
-    listAttrs(formulaAttrs, formulaAttrs_);
+    listAttrs(cellAttrs, cellAttrs_.data());
+    listAttrs(formulaAttrs, formulaAttrs_.data());
     cell.attrs = cellAttrs_.data();
     cell.formulaAttrs = formulaAttrs_.data();
     p = q;
@@ -166,22 +173,30 @@ bool XmlScanner::wholeCell(char*& p, char* end) {
 }
 
 void XmlScanner::appendWholeText(std::string& out, const WholeText& t) {
+    const auto size = static_cast<std::size_t>(t.end - t.begin);
     if (!t.references) {
-        out.append(t.begin, t.end);
+        out.append(t.begin, size);
         return;
     }
+    // Decoded, a text is never longer than written: decode into the string's own room.
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    char* w = out.data() + at;
     for (const char* r = t.begin; r < t.end;) {
-        const char* amp = static_cast<const char*>(std::memchr(r, '&', static_cast<std::size_t>(t.end - r)));
-        if (!amp) amp = t.end;
-        out.append(r, amp);
-        if (amp == t.end) break;
+        if (*r != '&') {
+            *w++ = *r++;
+            continue;
+        }
         std::uint32_t cp = 0;
-        const char* error = nullptr;
-        const int n = xmlchars::referenceAt(amp, t.end, cp, error);  // checked when the cell was taken
-        char bytes[4];
-        out.append(bytes, encodeUtf8(bytes, cp));
-        r = amp + n;
+        int n = xmlchars::decimalReferenceAt(r, t.end, cp);
+        if (n == 0) {
+            const char* error = nullptr;
+            n = xmlchars::referenceAt(r, t.end, cp, error);  // checked when the cell was taken
+        }
+        w = encodeUtf8(w, cp);
+        r += n;
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 }  // namespace lorvane::sheet

@@ -57,13 +57,15 @@ void setNumber(Cell& cell, const std::string& value, std::uint32_t style, SheetR
 }  // namespace
 
 char cellTypeCode(const char* t) {
-    if (std::strcmp(t, "s") == 0) return 's';
-    if (std::strcmp(t, "str") == 0) return 'f';
-    if (std::strcmp(t, "inlineStr") == 0) return 'i';
-    if (std::strcmp(t, "b") == 0) return 'b';
-    if (std::strcmp(t, "e") == 0) return 'e';
-    if (std::strcmp(t, "d") == 0) return 'd';
-    return 'n';
+    // Every cell has one: a switch on the first letter, not six string compares.
+    switch (t[0]) {
+    case 's': return t[1] == 0 ? 's' : std::strcmp(t + 1, "tr") == 0 ? 'f' : 'n';
+    case 'i': return std::strcmp(t + 1, "nlineStr") == 0 ? 'i' : 'n';
+    case 'b':
+    case 'e':
+    case 'd': return t[1] == 0 ? t[0] : 'n';
+    default: return 'n';
+    }
 }
 
 void setCellValue(Cell& cell, char type, const std::string& value, std::uint32_t style, int row, SheetReadContext& ctx,
