@@ -39,20 +39,21 @@ public:
         s_.push_back(c);
         return *this;
     }
+    // Appended by pointer and length: the iterator-pair append takes a much slower path.
     void integer(long long v) {
         char buf[24];
         auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-        s_.append(buf, p);
+        s_.append(buf, static_cast<std::size_t>(p - buf));
     }
     void number(double v) {
         char buf[32];
         auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-        s_.append(buf, p);
+        s_.append(buf, static_cast<std::size_t>(p - buf));
     }
     void real(float v) {
         char buf[32];
         auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-        s_.append(buf, p);
+        s_.append(buf, static_cast<std::size_t>(p - buf));
     }
     std::string& str() { return s_; }
 
@@ -255,6 +256,45 @@ public:
     }
 
 private:
+    // A value without formula or kept attributes, as most cells are, put together aside and
+    // appended at once; false for the others (errors, cells not finite, 1904 dates).
+    bool writePlainCell(Out& out, const Cell& c) {
+        const bool number = c.kind == CellKind::Number;
+        if (c.kind == CellKind::Error || (number && (!std::isfinite(c.number) || book_.date1904))) return false;
+        char buf[160];  // the longest: <c r="XFD1048576" s="4294967295" t="s"><v>, a number, </v></c>
+        char* w = buf;
+        auto put = [&w](std::string_view v) {
+            std::memcpy(w, v.data(), v.size());
+            w += v.size();
+        };
+        put("<c r=\"");
+        put(letters(c.col));
+        put(rowNumber_);
+        *w++ = '"';
+        if (c.style) {
+            put(" s=\"");
+            w = std::to_chars(w, w + 12, c.style).ptr;
+            *w++ = '"';
+        }
+        switch (c.kind) {
+        case CellKind::Blank: put("/>"); break;
+        case CellKind::Number:
+            put("><v>");
+            w = std::to_chars(w, w + 32, c.number).ptr;
+            put("</v></c>");
+            break;
+        case CellKind::Text:
+            put(" t=\"s\"><v>");
+            w = std::to_chars(w, w + 12, c.text).ptr;
+            put("</v></c>");
+            break;
+        case CellKind::Boolean: put(c.number != 0.0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>"); break;
+        case CellKind::Error: return false;
+        }
+        out << std::string_view(buf, static_cast<std::size_t>(w - buf));
+        return true;
+    }
+
     void appendRowNumber(int r) {
         char buf[16];
         auto [p, ec] = std::to_chars(buf, buf + sizeof buf, r);
@@ -275,6 +315,7 @@ private:
             if (it != kept_->cellExtras.end() && it->second.formula == c.formula) extra = &it->second;
         }
         if (c.kind == CellKind::Blank && c.formula == 0 && c.style == 0 && !extra) return;
+        if (!extra && c.formula == 0 && writePlainCell(out, c)) return;
         out << "<c r=\"" << letters(c.col) << rowNumber_ << '"';
         if (c.style) {
             out << " s=\"";
