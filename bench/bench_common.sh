@@ -27,9 +27,14 @@ run() {
     echo nan >"$work/peer.s"; echo 0 >"$work/peer.kb"; echo 0 >"$work/peer.rc"
     return
   fi
+  # The wall time from the shell's clock: time's own has only hundredths of a second, too coarse
+  # for the runs over small workbooks.
+  local start=$EPOCHREALTIME
   /usr/bin/time -f '%e %M' -o "$work/$name.time" timeout "$limit" "$@" >"$work/$name.out" 2>"$work/$name.err"
   echo $? >"$work/$name.rc"
+  local end=$EPOCHREALTIME
   read -r secs kb <"$work/$name.time" || true
+  [ -n "${secs:-}" ] && secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
   echo "${secs:-nan}" >"$work/$name.s"
   echo "${kb:-0}" >"$work/$name.kb"
 }
