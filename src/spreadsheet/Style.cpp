@@ -120,6 +120,11 @@ void StyleTable::clear() {
     isDate_.clear();
     isText_.clear();
     lookup_.clear();
+    indexed_ = 0;
+}
+
+void StyleTable::indexAll() {
+    for (; indexed_ < formats_.size(); ++indexed_) lookup_.emplace(formats_[indexed_], static_cast<std::uint32_t>(indexed_));
 }
 
 void StyleTable::note(std::uint32_t index) {
@@ -132,14 +137,16 @@ std::uint32_t StyleTable::append(const CellFormat& f) {
     auto index = static_cast<std::uint32_t>(formats_.size());
     formats_.push_back(f);
     note(index);
-    lookup_.emplace(f, index);  // the first of equal formats stays the one intern() finds
     return index;
 }
 
 std::uint32_t StyleTable::intern(const CellFormat& f) {
+    indexAll();
     auto it = lookup_.find(f);
     if (it != lookup_.end()) return it->second;
-    return append(f);
+    const std::uint32_t index = append(f);
+    indexAll();
+    return index;
 }
 
 void StyleTable::setDefault(const CellFormat& f) {
@@ -147,6 +154,7 @@ void StyleTable::setDefault(const CellFormat& f) {
         append(f);
         return;
     }
+    indexAll();
     auto it = lookup_.find(formats_[0]);
     if (it != lookup_.end() && it->second == 0) lookup_.erase(it);
     formats_[0] = f;

@@ -116,9 +116,13 @@ private:
         std::size_t operator()(const CellFormat& f) const;
     };
     void note(std::uint32_t index);
+    void indexAll();
     std::vector<CellFormat> formats_;
     std::vector<std::uint8_t> isDate_, isText_;
+    // Built on the first intern(): reading a workbook only appends, and most inputs are never
+    // given a format. The first of equal formats is the one found.
     std::unordered_map<CellFormat, std::uint32_t, Hash> lookup_;
+    std::size_t indexed_ = 0;  // formats_ entered into lookup_
 };
 
 }  // namespace lorvane::sheet

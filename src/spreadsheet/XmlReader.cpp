@@ -13,10 +13,12 @@ namespace lorvane::sheet {
 
 namespace {
 
+// Sizes first: attribute lookups ask for many names a node does not have.
 bool localEquals(std::string_view qualified, std::string_view local) {
-    auto colon = qualified.find(':');
-    std::string_view l = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-    return l == local;
+    if (qualified.size() == local.size()) return qualified == local && local.find(':') == std::string_view::npos;
+    if (qualified.size() < local.size() + 1) return false;
+    const std::size_t colon = qualified.size() - local.size() - 1;
+    return qualified[colon] == ':' && qualified.ends_with(local) && qualified.find(':') == colon;
 }
 
 int hexValue(char c) {
@@ -222,6 +224,9 @@ void XmlTreeBuilder::start(const char* name, const char** attrs) {
         node = &stack_.back()->children.emplace_back();
     }
     node->name = name;
+    int n = 0;
+    while (attrs[2 * n]) ++n;
+    node->attrs.reserve(static_cast<std::size_t>(n));
     for (int i = 0; attrs[i]; i += 2) node->attrs.emplace_back(attrs[i], attrs[i + 1]);
     stack_.push_back(node);
 }
