@@ -1,12 +1,14 @@
-// Files put on disk by a helper thread while the caller builds the next one: writing, flushing
-// and renaming a file is mostly waiting for the disk.
+// Files put on disk by helper threads while the caller builds the next one: writing, flushing
+// and renaming a file is mostly waiting for the disk, so two helpers take turns: one builds and
+// writes a file while the other waits for the disk. Saves of one file keep their order.
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -38,18 +40,19 @@ public:
             stop_ = true;
         }
         changed_.notify_all();
-        if (worker_.joinable()) worker_.join();  // what is queued still reaches the disk
+        for (std::thread& w : workers_) w.join();  // what is queued still reaches the disk
     }
 
     void add(std::string path, std::string target, std::string bytes, std::unique_ptr<BookData> book = nullptr,
              FileFormat format = FileFormat::Xlsx) {
         std::unique_lock lock(mutex_);
         // Started before anything is queued: a thread that cannot start fails this save here.
-        if (!worker_.joinable()) {
+        if (workers_.empty()) {
             try {
-                worker_ = std::thread(&BackgroundSaver::run, this);
+                for (int i = 0; i < kWorkers; ++i) workers_.emplace_back(&BackgroundSaver::run, this);
             } catch (const std::system_error& e) {
-                throw EngineError(Failure::Failed, "无法启动保存文件的线程（" + systemErrorText(e.code()) + "），文件“" +
+                if (workers_.empty())  // with one helper started, the saves go on
+                    throw EngineError(Failure::Failed, "无法启动保存文件的线程（" + systemErrorText(e.code()) + "），文件“" +
                                                                std::filesystem::path(target).filename().string() + "”没有保存。");
             }
         }
@@ -72,19 +75,28 @@ public:
 
 private:
     static constexpr std::size_t kMaxWaiting = 4;
+    static constexpr int kWorkers = 2;
     struct Job {
         std::string path, target, bytes;  // as asked for, the file written, its contents
         std::unique_ptr<BookData> book;   // a closed workbook whose contents are built here
         FileFormat format;
     };
 
+    // The first queued job whose file no helper is writing: a later save of a file never
+    // overtakes an earlier one.
+    std::deque<Job>::iterator nextFree() {
+        return std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) { return !active_.count(j.target); });
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            changed_.wait(lock, [&] { return (stop_ && queue_.empty()) || nextFree() != queue_.end(); });
             if (queue_.empty()) return;
-            Job job = std::move(queue_.front());
-            queue_.pop_front();
+            auto next = nextFree();
+            Job job = std::move(*next);
+            queue_.erase(next);
+            active_.insert(job.target);
             changed_.notify_all();
             lock.unlock();
             std::optional<SaveFailure> failed;
@@ -99,8 +111,10 @@ private:
             } catch (const std::exception& e) {
                 failed = SaveFailure{job.path, "无法保存“" + job.path + "”：" + e.what()};
             }
+            const std::string target = std::move(job.target);
             job = {};
             lock.lock();
+            active_.erase(target);
             if (failed) failures_.push_back(std::move(*failed));
             --pending_;
             changed_.notify_all();
@@ -112,8 +126,9 @@ private:
     std::deque<Job> queue_;
     std::size_t pending_ = 0;  // queued or being written
     std::vector<SaveFailure> failures_;
+    std::set<std::string> active_;  // files being written now
     bool stop_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
 
 BackgroundSaver& saver() {

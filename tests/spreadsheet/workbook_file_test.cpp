@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -372,15 +373,16 @@ TEST_F(WorkbookFileTest, SavingRemovesStaleTemporaryFilesOfKilledSaves) {
         EXPECT_TRUE(fs::exists(path(kept))) << kept;
 }
 
-// Saves left to the helper thread end up as synchronous ones would: every file written and
+// Saves left to the helper threads end up as synchronous ones would: every file written and
 // readable, a failing one reported afterwards with its own message and its old contents kept,
-// and what can be refused before writing refused at once.
+// a later save of a file never overtaken by an earlier one, and what can be refused before
+// writing refused at once.
 TEST_F(WorkbookFileTest, BackgroundSavesWriteEveryFileOrReportIt) {
     auto book = sampleBook();
-    spit(path("b3.xlsx"), "the old file");
-    int writes = 0;
+    for (int i = 1; i <= 6; ++i) spit(path("b" + std::to_string(i) + ".xlsx"), "the old file");
+    std::atomic<int> writes = 0;
     setSaveFailureHook([&](SaveStage s) { return s == SaveStage::Write && ++writes == 3 ? ENOSPC : 0; });
-    // Every other one handed over whole, to be built on the helper thread as well.
+    // Every other one handed over whole, to be built on a helper thread as well.
     for (int i = 1; i <= 6; ++i) {
         const std::string target = path("b" + std::to_string(i) + ".xlsx");
         if (i % 2) saveWorkbookFileInBackground(*book, target, FileFormat::Xlsx);
@@ -388,15 +390,23 @@ TEST_F(WorkbookFileTest, BackgroundSavesWriteEveryFileOrReportIt) {
     }
     std::vector<SaveFailure> failed = takeBackgroundSaveFailures();
     setSaveFailureHook({});
-    ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].path, path("b3.xlsx"));
+    ASSERT_EQ(failed.size(), 1u);  // which file the helpers wrote third is theirs to say
     EXPECT_NE(failed[0].message.find("磁盘空间不足"), std::string::npos) << failed[0].message;
-    EXPECT_EQ(slurp(path("b3.xlsx")), "the old file");
-    for (int i : {1, 2, 4, 5, 6}) {
-        auto back = readWorkbookFile(path("b" + std::to_string(i) + ".xlsx"));
-        EXPECT_TRUE(compare::bookDifferences(*book, *back).empty()) << i;
+    EXPECT_EQ(slurp(failed[0].path), "the old file");
+    for (int i = 1; i <= 6; ++i) {
+        const std::string saved = path("b" + std::to_string(i) + ".xlsx");
+        if (saved != failed[0].path) EXPECT_TRUE(compare::bookDifferences(*book, *readWorkbookFile(saved)).empty()) << i;
     }
     EXPECT_TRUE(takeBackgroundSaveFailures().empty());  // reported once
+
+    // One file saved again and again: the last save is what stays.
+    for (int i = 1; i <= 8; ++i) {
+        auto version = sampleBook();
+        version->sheets[0]->name = "v" + std::to_string(i);
+        saveClosedWorkbookInBackground(std::move(version), path("again.xlsx"), FileFormat::Xlsx);
+    }
+    waitForBackgroundSaves();
+    EXPECT_EQ(readWorkbookFile(path("again.xlsx"))->sheets[0]->name, "v8");
 
     fs::create_directories(path("folder.xlsx"));
     EXPECT_THROW(saveWorkbookFileInBackground(*book, path("folder.xlsx"), FileFormat::Xlsx), EngineError);
