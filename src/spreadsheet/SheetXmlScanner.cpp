@@ -40,7 +40,6 @@ using xmlchars::isXmlChar;
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
-
 // Which non-ASCII characters a name may hold is what expat says. Its tables follow an older
 // edition of XML than today's ranges (no U+FEFF, nothing past U+FFFF), and a sheet must be
 // refused by both parsers or by neither. Each character is asked once, with a one-tag document.
