@@ -10,6 +10,7 @@
 #include "automation/Workbook.h"
 #include "automation/Worksheet.h"
 #include "base/AutomationError.h"
+#include "summarize/HeldRows.h"
 #include "base/CellAddress.h"
 #include "base/NameFolding.h"
 #include "runs/ResultRows.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr const char* kNothingWritten = "没有写入任何文件。";
 
 struct Collected {
-    std::vector<VariantArray> blocks;  // each data workbook's rows, as wide as the table was then
+    std::vector<HeldRows> blocks;  // each data workbook's rows, as wide as the table was then
     std::vector<RowFormats> looks;      // and their formats, taken before the workbook closed
     std::vector<RowSource> sources;     // where each block came from, when source columns are asked for
     // Aligned by header: the result's header texts, and each data workbook's own.
@@ -133,7 +134,7 @@ void readWorkbook(const std::string& path, const SummarizeBooksSettings& s, Appl
                 c.sources.push_back({static_cast<int>(c.rows) + 1, static_cast<int>(c.rows + block.rows()),
                                      fs::path(path).stem().string(), ws->Name()});
             c.rows += block.rows();
-            c.blocks.push_back(std::move(block));
+            c.blocks.emplace_back(block);
             if (c.rows > kMaxRows)
                 throw AutomationError(errc::kMethodFailed, "汇总后的行数超过了工作表最多能容纳的 " + std::to_string(kMaxRows) + " 行。");
             if (!c.first) {
@@ -177,12 +178,11 @@ Workbook* writeResult(const SummarizeBooksSettings& s, Application& app, Collect
     // Each workbook's block goes to its place and is freed: the rows are never held twice.
     int at = 1;
     for (std::size_t i = 0; i < c.blocks.size(); ++i) {
-        VariantArray& block = c.blocks[i];
-        summary->Cells(at, 1).PasteValues(block);
+        summary->Cells(at, 1).PasteValues(c.blocks[i].values());
         // Each workbook's rows keep their own look, not that of the first's row they land on.
         summary->LayRowFormats(c.looks[i], at);
-        at += block.rows();
-        block = VariantArray();
+        at += c.blocks[i].rows();
+        c.blocks[i] = HeldRows();
         c.looks[i] = RowFormats();
     }
     summary->Cells().SetHorizontalAlignment(xlCenter);
