@@ -1,6 +1,8 @@
 // The split into workbooks, run headless on the real engine with scripted answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -215,21 +217,30 @@ TEST_F(SplitBooks, AFailurePartWaySaysWhichFilesWereWritten) {
 }
 
 // Workbooks reach the disk while the next ones are made; a disk failure on one of them still
-// ends the run as failed, naming that file, and the files that were written are listed.
+// ends the run as failed, naming that file, and the files that were written are listed. Two
+// helpers write them, so which file the disk refuses is theirs to say.
 TEST_F(SplitBooks, AWorkbookTheDiskRefusesIsReportedAndNotListed) {
     fill({{"部门"}, {"甲"}, {"乙"}, {"丙"}});
-    int writes = 0;
+    std::atomic<int> writes = 0;
     sheet::setSaveFailureHook([&](sheet::SaveStage s) { return s == sheet::SaveStage::Write && ++writes == 2 ? ENOSPC : 0; });
     runs::RunOutcome out = run(request("A", "1"));
     sheet::setSaveFailureHook({});
 
     EXPECT_EQ(out.status, runs::RunOutcome::Status::Failed);
-    EXPECT_EQ(filesOut(), (std::vector<std::string>{"丙.xlsx", "甲.xlsx"}));
-    EXPECT_EQ(out.made, (std::vector<std::string>{(folder / "甲.xlsx").string(), (folder / "丙.xlsx").string()}));
     ASSERT_EQ(ui.messages.size(), 1u);
     const std::string& text = ui.messages[0].text;
-    EXPECT_EQ(text.rfind("拆分没有完成：无法保存“乙.xlsx”：磁盘空间不足。", 0), 0u) << text;
-    EXPECT_NE(text.find("（2 个）：“甲.xlsx”、“丙.xlsx”"), std::string::npos) << text;
+    std::vector<std::string> written;  // in the order they were made, the refused one left out
+    std::string refused;
+    for (const char* name : {"甲.xlsx", "乙.xlsx", "丙.xlsx"}) {
+        if (text.rfind(std::string("拆分没有完成：无法保存“") + name + "”：磁盘空间不足。", 0) == 0) refused = name;
+        else written.push_back(name);
+    }
+    ASSERT_FALSE(refused.empty()) << text;
+    EXPECT_EQ(out.made, (std::vector<std::string>{(folder / written[0]).string(), (folder / written[1]).string()}));
+    std::vector<std::string> sorted = written;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(filesOut(), sorted);
+    EXPECT_NE(text.find("（2 个）：“" + written[0] + "”、“" + written[1] + "”"), std::string::npos) << text;
     EXPECT_TRUE(book->isOpen());
     EXPECT_FALSE(app->SaveInBackground());
     EXPECT_TRUE(app->DisplayAlerts());
