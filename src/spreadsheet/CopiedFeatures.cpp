@@ -27,8 +27,8 @@ void stripPrefix(XmlNode& n, const std::string& prefix) {
 }
 
 const XmlNode* readDxfList(const BookData& book) {
-    if (!book.package || !book.package->styles.present) return nullptr;
-    return book.package->styles.root.child("dxfs");
+    if (!book.package || !book.package->styles) return nullptr;
+    return book.package->styles->root.child("dxfs");
 }
 
 std::size_t dxfCount(const BookData& book) {
@@ -46,7 +46,7 @@ std::string dxfXml(const BookData& book, std::size_t index) {
             if (d.name.empty()) continue;
             if (index-- == 0) {
                 XmlNode copy = d;
-                stripPrefix(copy, prefixOf(book.package->styles.root.name));
+                stripPrefix(copy, prefixOf(book.package->styles->root.name));
                 std::string out;
                 writeXmlNode(out, copy);
                 return out;

@@ -31,7 +31,7 @@ struct BookPackage {
     XmlNode workbookRoot;
     std::vector<Relationship> workbookRels;
     std::string sharedStringsPart, stylesPart;
-    StylesPackage styles;
+    std::shared_ptr<const StylesPackage> styles;  // null without a styles part; shared by workbooks with the same one
     std::set<std::string> reachableAtRead;  // parts reachable through relationships when read
     std::set<std::string> modelledParts;     // parts regenerated on writing (never copied raw)
 };

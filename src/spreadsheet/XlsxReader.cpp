@@ -10,6 +10,7 @@
 #include "base/NameFolding.h"
 #include "spreadsheet/BookData.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SameBytesCache.h"
 #include "spreadsheet/SharedStringsXml.h"
 #include "spreadsheet/SheetXmlReader.h"
 #include "spreadsheet/XlsxReader.h"
@@ -47,6 +48,23 @@ std::string locateWorkbook(ZipReader& zip, BookPackage& pkg, std::vector<Relatio
         if (type.find(".main+xml") != std::string::npos && type.find("spreadsheetml") != std::string::npos && zip.has(part))
             return part;
     return "xl/workbook.xml";
+}
+
+// A styles part as read: the table cells index (each workbook takes its own copy, to add to)
+// and what writing it back needs (shared).
+struct ReadStyles {
+    StyleTable table;
+    std::shared_ptr<const StylesPackage> kept;
+};
+
+SameBytesCache<ReadStyles>& readStylesByText() {
+    static SameBytesCache<ReadStyles> cache(8u << 20);
+    return cache;
+}
+
+SameBytesCache<ThemeColors>& themeColoursByText() {
+    static SameBytesCache<ThemeColors> cache(1u << 20);
+    return cache;
 }
 
 std::string readAll(ZipReader& zip, const std::string& name, const std::string& display) {
@@ -174,7 +192,19 @@ private:
 
     void readStylesPart() {
         if (auto part = workbookRelated("styles")) {
-            readStyles(zip_.read(*part), *part, book_->styles, pkg_->styles);
+            const std::string xml = zip_.read(*part);
+            auto styles = readStylesByText().find(xml);
+            if (!styles) {
+                auto read = std::make_shared<ReadStyles>();
+                auto kept = std::make_shared<StylesPackage>();
+                readStyles(xml, *part, read->table, *kept);
+                read->kept = std::move(kept);
+                styles = read;
+                // A parsed tree takes several times the bytes of its text.
+                readStylesByText().keep(xml, std::move(read), 8 * xml.size());
+            }
+            book_->styles = styles->table;
+            pkg_->styles = styles->kept;
             pkg_->stylesPart = *part;
         }
     }
@@ -186,7 +216,12 @@ private:
             themePart_ = {*part, zip_.read(*part)};
             // A theme that does not parse costs its colours, not the workbook.
             try {
-                book_->theme = readThemeColors(themePart_.second, *part);
+                auto colours = themeColoursByText().find(themePart_.second);
+                if (!colours) {
+                    colours = std::make_shared<ThemeColors>(readThemeColors(themePart_.second, *part));
+                    themeColoursByText().keep(themePart_.second, colours, sizeof(ThemeColors));
+                }
+                book_->theme = *colours;
             } catch (const EngineError&) {
             }
         }

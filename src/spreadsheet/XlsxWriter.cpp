@@ -540,7 +540,7 @@ private:
     void generateWorkbookParts() {
         generated_[workbookPart_] = workbookXml(book_, plans_, recalc_);
         generated_[relsPathFor(workbookPart_)] = writeRelationships(wbRels_);
-        generated_[stylesPart_] = writeStyles(book_.styles, pkg_ ? &pkg_->styles : nullptr, &book_.addedDxfs);
+        generated_[stylesPart_] = writeStyles(book_.styles, pkg_ ? pkg_->styles.get() : nullptr, &book_.addedDxfs);
     }
 
     void planRootRelationships() {

@@ -21,6 +21,8 @@
 #include <utility>
 
 #include "spreadsheet/EngineError.h"
+#include "spreadsheet/SameBytesCache.h"
+#include "base/HugePages.h"
 #include "base/Utf8.h"
 
 namespace lorvane::sheet {
@@ -71,6 +73,7 @@ public:
                 state_->avail_out = static_cast<std::uint32_t>(outSize_);
                 if (isal_inflate(state_.get()) < 0) return false;
                 const std::size_t got = outSize_ - state_->avail_out;
+                noteBytesRead(got);
                 if (got) emit(reinterpret_cast<const char*>(out_.get()), got);
             } while (!finished() && (state_->avail_in > 0 || state_->avail_out == 0));
         }
@@ -326,7 +329,44 @@ StoredEntry ZipReader::readStored(std::string_view name) {
     return out;
 }
 
+namespace {
+
+constexpr std::uint64_t kSmallPart = 256 * 1024;
+
+// A small part inflated, looked up by its bytes as stored.
+struct InflatedPart {
+    std::string text;
+    std::uint32_t crc = 0;
+};
+
+SameBytesCache<InflatedPart>& inflatedSmallParts() {
+    static SameBytesCache<InflatedPart> cache(8u << 20);
+    return cache;
+}
+
+}  // namespace
+
+std::string ZipReader::readSmall(std::string_view name) {
+    StoredEntry stored = readStored(name);
+    inflatedSoFar_ += stored.size;
+    if (inflatedSoFar_ > limits_.total) fail("部件“" + std::string(name) + "”解压后的大小异常（疑似压缩炸弹）。");
+    // The same stored bytes inflate to the same text; the directory's size and CRC must agree too.
+    if (auto hit = inflatedSmallParts().find(stored.bytes); hit && hit->crc == stored.crc && hit->text.size() == stored.size)
+        return hit->text;
+    auto part = std::make_shared<InflatedPart>();
+    part->text.reserve(static_cast<std::size_t>(stored.size));
+    part->crc = stored.crc;
+    inflateStoredEntry(stored, limits_.perWholeEntry, std::string(name), display_,
+                       [&](const char* p, std::size_t n) { part->text.append(p, n); });
+    inflatedSmallParts().keep(stored.bytes, part, part->text.size());
+    return part->text;
+}
+
 std::string ZipReader::read(std::string_view name) {
+    if (std::int64_t index = indexOf(name); index >= 0) {
+        const EntryInfo& info = entries_[static_cast<std::size_t>(index)];
+        if (info.rawDeflate && info.size <= kSmallPart && info.compressedSize <= kSmallPart) return readSmall(name);
+    }
     std::string out;
     pump(name, limits_.perWholeEntry, [&](const char* p, std::size_t n) { out.append(p, n); });
     return out;

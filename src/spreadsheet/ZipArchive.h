@@ -68,6 +68,8 @@ public:
 
 private:
     std::int64_t indexOf(std::string_view name) const;
+    // A small part, inflated once for all workbooks that store it with the same bytes.
+    std::string readSmall(std::string_view name);
     void pump(std::string_view name, std::uint64_t cap, const std::function<void(const char*, std::size_t)>& sink);
     [[noreturn]] void fail(const std::string& what) const;
 

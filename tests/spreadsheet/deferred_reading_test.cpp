@@ -189,3 +189,43 @@ TEST_F(DeferredReading, PrefetchHandsBooksOverInOrderWithTheirErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file with the CRC of one entry changed in its local header and in the directory.
+std::string withWrongCrc(std::string zip, const std::string& entry) {
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8; };
+    auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16; };
+    for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+        if (zip.compare(at + 46, u16(at + 28), entry) != 0) continue;
+        zip[at + 16] ^= 1;
+        zip[u32(at + 42) + 14] ^= 1;
+    }
+    return zip;
+}
+
+}  // namespace
+
+TEST_F(DeferredReading, WorkbooksOfOneTemplateShareWhatIsReadFromTheirPartsButNoneTakesTheOthersChanges) {
+    LORVANE_SKIP_WITHOUT_CORPUS();
+    const std::string source = (kCorpus / "xlsx/poi_Formatting.xlsx").string();
+    std::string bytes;
+    {
+        std::ifstream in(source, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const char* name : {"a.xlsx", "b.xlsx"}) std::ofstream(path(name), std::ios::binary) << bytes;
+    auto a = readWorkbookFile(path("a.xlsx"));
+    auto b = readWorkbookFile(path("b.xlsx"));
+    CellFormat bold = a->styles.at(0);
+    bold.font.bold = !bold.font.bold;
+    const std::size_t formats = b->styles.size();
+    a->styles.intern(bold);
+    EXPECT_EQ(b->styles.size(), formats);
+    EXPECT_EQ(compare::bookDifferences(*readWorkbookFile(source), *b), std::vector<std::string>{});
+    // Stored bytes seen before do not vouch for a part whose directory disagrees with them.
+    for (const char* part : {"xl/styles.xml", "xl/theme/theme1.xml", "[Content_Types].xml"}) {
+        std::ofstream(path("坏.xlsx"), std::ios::binary | std::ios::trunc) << withWrongCrc(bytes, part);
+        EXPECT_THROW(readWorkbookFile(path("坏.xlsx")), EngineError) << part;
+    }
+}

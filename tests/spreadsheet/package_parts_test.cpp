@@ -174,7 +174,8 @@ TEST(StylesPart, WrappedListEntriesKeepTheirIndex) {
     LORVANE_SKIP_WITHOUT_CORPUS();
     // Hancell wraps some fonts in mc:AlternateContent; each wrapper is one entry of the list.
     auto book = readWorkbookFile(kCorpus + "/xlsx/poi_style-alternate-content.xlsx");
-    const StylesPackage& kept = book->package->styles;
+    ASSERT_TRUE(book->package->styles);
+    const StylesPackage& kept = *book->package->styles;
     ASSERT_EQ(kept.fonts.size(), 14u);
     EXPECT_EQ(kept.fonts[8].size, 9.0);
     EXPECT_EQ(kept.fontNodes[8].local(), "AlternateContent");
