@@ -39,18 +39,35 @@ run() {
   echo "${kb:-0}" >"$work/$name.kb"
 }
 
-# repeated NAME COMMAND...: `run` $repeat times; median seconds, largest memory, last status
+# timed NAME COMMAND...: wall seconds of one command, started straight from this shell (its CPU
+# time capped by $limit), into $work/NAME.{s,rc}. `time` and `timeout` would each add a process
+# start to the figure: about a millisecond on this machine, a tenth of a run over 20 small workbooks.
+timed() {
+  local name=$1; shift
+  local start=$EPOCHREALTIME
+  (ulimit -t "$limit"; exec "$@") >"$work/$name.out" 2>"$work/$name.err"
+  echo $? >"$work/$name.rc"
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }' >"$work/$name.s"
+}
+
+# repeated NAME COMMAND...: one `run` for the peak memory (and to stop at a failure or a hang),
+# then `timed` $repeat times; median seconds and their spread, last status
 repeated() {
   local name=$1; shift
-  local times=() kbs=() i
-  for ((i = 0; i < repeat; i++)); do
-    run "$name" "$@"
-    times+=("$(cat "$work/$name.s")"); kbs+=("$(cat "$work/$name.kb")")
-    [ "$(cat "$work/$name.rc")" = 0 ] || break
-  done
+  local times=() i
+  run "$name" "$@"
+  if [ "$(cat "$work/$name.rc")" = 0 ]; then
+    for ((i = 0; i < repeat; i++)); do
+      timed "$name" "$@"
+      times+=("$(cat "$work/$name.s")")
+      [ "$(cat "$work/$name.rc")" = 0 ] || break
+    done
+  else
+    times+=("$(cat "$work/$name.s")")
+  fi
   printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' >"$work/$name.s"
   printf '%s\n' "${times[@]}" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "–" hi }' >"$work/$name.spread"
-  printf '%s\n' "${kbs[@]}" | sort -g | tail -1 >"$work/$name.kb"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
