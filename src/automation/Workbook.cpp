@@ -436,22 +436,41 @@ std::vector<std::string> fullPathsOf(const std::vector<std::string>& paths) {
 }
 }  // namespace
 
-Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, int sheetNumber) {
+namespace {
+std::string readingKey(const std::vector<std::string>& full, const std::string& sheet) {
+    std::string key = sheet;
+    for (const std::string& p : full) {
+        key += '\0';
+        key += p;
+    }
+    return key;
+}
+}  // namespace
+
+template <typename Sheet>
+Workbooks::ReadingAhead Workbooks::readAhead(const std::vector<std::string>& paths, const Sheet& sheet, std::string key) {
+    std::vector<std::string> full = fullPathsOf(paths);
+    key = readingKey(full, key);
+    if (ahead_ && aheadOf_ == key) return ReadingAhead(nullptr);
     ahead_.reset();
     sheet::waitForBackgroundSaves();
-    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(fullPathsOf(paths), sheet::SheetParsing::OnFirstUse, sheetNumber);
-    return ReadingAhead(*this);
+    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(std::move(full), sheet::SheetParsing::OnFirstUse, sheet);
+    aheadOf_ = std::move(key);
+    return ReadingAhead(this);
+}
+
+Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, int sheetNumber) {
+    return readAhead(paths, sheetNumber, "#" + std::to_string(sheetNumber));
 }
 
 Workbooks::ReadingAhead Workbooks::ReadAhead(const std::vector<std::string>& paths, const std::string& sheetName) {
-    ahead_.reset();
-    sheet::waitForBackgroundSaves();
-    ahead_ = std::make_unique<sheet::WorkbookPrefetch>(fullPathsOf(paths), sheet::SheetParsing::OnFirstUse, sheetName);
-    return ReadingAhead(*this);
+    return readAhead(paths, sheetName, "=" + sheetName);
 }
 
 Workbooks::ReadingAhead::~ReadingAhead() {
-    if (books_) books_->ahead_.reset();
+    if (!books_) return;
+    books_->ahead_.reset();
+    books_->aheadOf_.clear();
 }
 
 void Workbooks::closed(Workbook* book) {

@@ -150,10 +150,11 @@ public:
     Workbook* OpenInput(const std::string& path);
     // Starts reading these files on all cores, as inputs, for the OpenInput calls that follow
     // in the same order; ends with the returned scope (or the next call). `sheetNumber`: the
-    // sheet the run will use, parsed on the reading threads too (0: none).
+    // sheet the run will use, parsed on the reading threads too (0: none). Asked again for the
+    // same files and sheet while that reading goes on, it joins it: the inner scope ends nothing.
     class ReadingAhead {
     public:
-        explicit ReadingAhead(Workbooks& books) : books_(&books) {}
+        explicit ReadingAhead(Workbooks* books) : books_(books) {}
         ReadingAhead(ReadingAhead&& o) noexcept : books_(std::exchange(o.books_, nullptr)) {}
         ~ReadingAhead();
 
@@ -176,11 +177,14 @@ public:
     void closed(Workbook* book);
 
 private:
+    template <typename Sheet>
+    ReadingAhead readAhead(const std::vector<std::string>& paths, const Sheet& sheet, std::string key);
     Workbook* open(const std::string& path, bool asInput);
 
     Application* app_;
     std::vector<std::unique_ptr<Workbook>> books_;  // closed ones stay as dead objects
     std::unique_ptr<sheet::WorkbookPrefetch> ahead_;
+    std::string aheadOf_;  // the files and the sheet `ahead_` reads
     int newCounter_ = 0;
     friend class Workbook;
     friend class Worksheet;

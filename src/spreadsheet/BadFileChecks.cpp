@@ -1,5 +1,8 @@
 #include "spreadsheet/BadFileChecks.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -44,23 +47,33 @@ bool holdsEncryptedPackage(std::ifstream& in) {
 }  // namespace
 
 FileKind sniffFile(const std::string& path, const std::string& displayName) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // The first bytes by one read: a stream would fill an 8 KB buffer, and a folder run asks
+    // this of every file twice.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         int err = errno;
         if (err == EACCES || err == EPERM)
             throw EngineError(Failure::NoPermission, "没有权限读取文件“" + displayName + "”。");
         throw EngineError(Failure::FileNotFound, "找不到文件“" + displayName + "”。");
     }
     unsigned char head[512] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    std::size_t n = static_cast<std::size_t>(in.gcount());
+    std::size_t n = 0;
+    while (n < sizeof head) {
+        const ssize_t got = ::pread(fd, head + n, sizeof head - n, static_cast<off_t>(n));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
     if (n == 0) return FileKind::Empty;
     if (n >= 4 && head[0] == 'P' && head[1] == 'K' && (head[2] == 3 || head[2] == 5 || head[2] == 7) &&
         (head[3] == 4 || head[3] == 6 || head[3] == 8))
         return FileKind::Zip;
     static const unsigned char kCfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (n >= 8 && std::memcmp(head, kCfb, 8) == 0)
+    if (n >= 8 && std::memcmp(head, kCfb, 8) == 0) {
+        std::ifstream in(path, std::ios::binary);
         return holdsEncryptedPackage(in) ? FileKind::EncryptedOoxml : FileKind::Compound;
+    }
     // BIFF2/3/4 BOF records: 0x0009, 0x0209, 0x0409, 0x0809 with a plausible length.
     if (n >= 4 && head[0] == 0x09 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04 || head[1] == 0x08) &&
         head[3] == 0x00 && head[2] >= 4 && head[2] <= 20)

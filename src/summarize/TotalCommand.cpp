@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "automation/Application.h"
 #include "automation/Conversions.h"
@@ -88,9 +89,13 @@ int runTotalCommand(int argc, char** argv) {
         }
         // The measured workbook names the sheet and gives the last row, as the chosen one in the window.
         // Read as an input: only the chosen sheet is parsed, and only when the last row is looked for.
+        // In a folder it is the first of the files the run reads: the reading threads start on them
+        // now, and the run joins them.
+        const double n = convert::leadingValue(texts.sheetNumber);
+        std::optional<Workbooks::ReadingAhead> ahead;
+        if (isFolder && n >= 1 && n == static_cast<int>(n)) ahead.emplace(app.Workbooks().ReadAhead(files, static_cast<int>(n)));
         Workbook* measured = app.Workbooks().OpenInput(isFolder ? files.front() : given.string());
         Sheets& sheets = measured->Worksheets();
-        const double n = convert::leadingValue(texts.sheetNumber);
         if (n >= 1 && n <= sheets.Count() && n == static_cast<int>(n)) texts.sheetName = sheets(static_cast<int>(n))->Name();
         TotalsRequest request;
         std::optional<std::string> refusal;
