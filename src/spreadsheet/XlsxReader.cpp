@@ -193,16 +193,14 @@ private:
     void readStylesPart() {
         if (auto part = workbookRelated("styles")) {
             const std::string xml = zip_.read(*part);
-            auto styles = readStylesByText().find(xml);
-            if (!styles) {
+            auto styles = readStylesByText().findOrMake(xml, [&] {
                 auto read = std::make_shared<ReadStyles>();
                 auto kept = std::make_shared<StylesPackage>();
                 readStyles(xml, *part, read->table, *kept);
                 read->kept = std::move(kept);
-                styles = read;
                 // A parsed tree takes several times the bytes of its text.
-                readStylesByText().keep(xml, std::move(read), 8 * xml.size());
-            }
+                return std::pair{std::shared_ptr<const ReadStyles>(std::move(read)), 8 * xml.size()};
+            });
             book_->styles = styles->table;
             pkg_->styles = styles->kept;
             pkg_->stylesPart = *part;
@@ -216,12 +214,9 @@ private:
             themePart_ = {*part, zip_.read(*part)};
             // A theme that does not parse costs its colours, not the workbook.
             try {
-                auto colours = themeColoursByText().find(themePart_.second);
-                if (!colours) {
-                    colours = std::make_shared<ThemeColors>(readThemeColors(themePart_.second, *part));
-                    themeColoursByText().keep(themePart_.second, colours, sizeof(ThemeColors));
-                }
-                book_->theme = *colours;
+                book_->theme = *themeColoursByText().findOrMake(themePart_.second, [&] {
+                    return std::pair{std::make_shared<const ThemeColors>(readThemeColors(themePart_.second, *part)), sizeof(ThemeColors)};
+                });
             } catch (const EngineError&) {
             }
         }

@@ -350,15 +350,17 @@ std::string ZipReader::readSmall(std::string_view name) {
     StoredEntry stored = readStored(name);
     inflatedSoFar_ += stored.size;
     if (inflatedSoFar_ > limits_.total) fail("部件“" + std::string(name) + "”解压后的大小异常（疑似压缩炸弹）。");
+    auto inflate = [&] {
+        auto part = std::make_shared<InflatedPart>();
+        part->text.reserve(static_cast<std::size_t>(stored.size));
+        part->crc = stored.crc;
+        inflateStoredEntry(stored, limits_.perWholeEntry, std::string(name), display_,
+                           [&](const char* p, std::size_t n) { part->text.append(p, n); });
+        return std::pair{std::shared_ptr<const InflatedPart>(part), part->text.size()};
+    };
     // The same stored bytes inflate to the same text; the directory's size and CRC must agree too.
-    if (auto hit = inflatedSmallParts().find(stored.bytes); hit && hit->crc == stored.crc && hit->text.size() == stored.size)
-        return hit->text;
-    auto part = std::make_shared<InflatedPart>();
-    part->text.reserve(static_cast<std::size_t>(stored.size));
-    part->crc = stored.crc;
-    inflateStoredEntry(stored, limits_.perWholeEntry, std::string(name), display_,
-                       [&](const char* p, std::size_t n) { part->text.append(p, n); });
-    inflatedSmallParts().keep(stored.bytes, part, part->text.size());
+    auto part = inflatedSmallParts().findOrMake(stored.bytes, inflate);
+    if (part->crc != stored.crc || part->text.size() != stored.size) part = inflate().first;
     return part->text;
 }
 
@@ -696,16 +698,18 @@ void ZipWriter::finish(const std::function<void(std::string_view)>& sink) {
     archive_ = nullptr;
     auto* src = static_cast<zip_source_t*>(source_);
     if (zip_source_open(src) < 0) throw EngineError(Failure::Failed, "无法读取生成的压缩包。");
-    std::string chunk(kChunk * 4, '\0');
+    // Not zeroed: a small workbook fills a few pages of it, not a megabyte.
+    constexpr std::size_t kPiece = kChunk * 4;
+    auto chunk = std::make_unique_for_overwrite<char[]>(kPiece);
     for (;;) {
-        zip_int64_t got = zip_source_read(src, chunk.data(), chunk.size());
+        zip_int64_t got = zip_source_read(src, chunk.get(), kPiece);
         if (got < 0) {
             zip_source_close(src);
             throw EngineError(Failure::Failed, "无法读取生成的压缩包。");
         }
         if (got == 0) break;
         try {
-            sink(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+            sink(std::string_view(chunk.get(), static_cast<std::size_t>(got)));
         } catch (...) {
             zip_source_close(src);
             throw;
