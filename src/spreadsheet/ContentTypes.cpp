@@ -1,6 +1,7 @@
 // The content types part of a package.
 #include "spreadsheet/AsciiText.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SameBytesCache.h"
 #include "spreadsheet/ContentTypes.h"
 
 namespace lorvane::sheet {
@@ -28,7 +29,9 @@ void ContentTypes::setOverride(const std::string& part, const std::string& type)
     overrides.emplace_back(std::string(p), type);
 }
 
-ContentTypes parseContentTypes(std::string_view xml) {
+namespace {
+
+ContentTypes readContentTypes(std::string_view xml) {
     XmlNode root = parseXmlTree(xml, "[Content_Types].xml");
     ContentTypes ct;
     for (const XmlNode& n : root.children) {
@@ -42,6 +45,14 @@ ContentTypes parseContentTypes(std::string_view xml) {
         }
     }
     return ct;
+}
+
+}  // namespace
+
+// The packages of one folder mostly list the same parts: each list is parsed once.
+ContentTypes parseContentTypes(std::string_view xml) {
+    static SameBytesCache<ContentTypes> parsed(1u << 20);
+    return *parsed.findOrMake(xml, [&] { return std::pair{std::make_shared<const ContentTypes>(readContentTypes(xml)), 4 * xml.size()}; });
 }
 
 std::string writeContentTypes(const ContentTypes& ct) {

@@ -4,6 +4,7 @@
 
 #include "spreadsheet/EngineError.h"
 #include "spreadsheet/Package.h"
+#include "spreadsheet/SameBytesCache.h"
 #include "spreadsheet/Relationships.h"
 
 namespace lorvane::sheet {
@@ -30,7 +31,9 @@ std::string percentDecode(std::string_view s) {
 
 }  // namespace
 
-std::vector<Relationship> parseRelationships(std::string_view xml, const std::string& partName) {
+namespace {
+
+std::vector<Relationship> readRelationships(std::string_view xml, const std::string& partName) {
     XmlNode root = parseXmlTree(xml, partName);
     std::vector<Relationship> out;
     for (const XmlNode& n : root.children) {
@@ -43,6 +46,16 @@ std::vector<Relationship> parseRelationships(std::string_view xml, const std::st
         out.push_back(std::move(r));
     }
     return out;
+}
+
+}  // namespace
+
+// The packages of one folder mostly hold the same relationship parts: each is parsed once.
+std::vector<Relationship> parseRelationships(std::string_view xml, const std::string& partName) {
+    static SameBytesCache<std::vector<Relationship>> parsed(1u << 20);
+    return *parsed.findOrMake(xml, [&] {
+        return std::pair{std::make_shared<const std::vector<Relationship>>(readRelationships(xml, partName)), 4 * xml.size()};
+    });
 }
 
 std::string writeRelationships(const std::vector<Relationship>& rels) {
