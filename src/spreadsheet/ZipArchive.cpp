@@ -4,7 +4,9 @@
 #include <isa-l/igzip_lib.h>
 #include <zip.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,10 +188,53 @@ InflateLimits InflateLimits::forThisProcess() {
     return limits;
 }
 
+namespace {
+
+constexpr std::uint64_t kReadWhole = 1u << 20;
+
+// A small file whole, or nothing when it is bigger, empty or not readable here (libzip then opens
+// it itself and names what is wrong).
+std::string smallFileBytes(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= kReadWhole) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t got = ::pread(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            at += static_cast<std::size_t>(got);
+        }
+        bytes.resize(at);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
 ZipReader::ZipReader(const std::string& path, const std::string& displayName, InflateLimits limits)
     : display_(displayName), limits_(limits) {
     int err = 0;
-    archive_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    // A small workbook is read in one go and opened from memory: libzip would read its last 64 KB
+    // for the directory and then each part again, through small buffered reads.
+    bytes_ = smallFileBytes(path);
+    if (!bytes_.empty()) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* src = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+        archive_ = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+        if (!archive_) {
+            if (src) zip_source_free(src);
+            err = zip_error_code_zip(&error);
+        }
+        zip_error_fini(&error);
+    } else {
+        archive_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    }
     if (!archive_) {
         if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
             throw EngineError(Failure::NoPermission, "无法读取文件“" + display_ + "”。");
