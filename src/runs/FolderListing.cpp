@@ -84,7 +84,7 @@ bool fileNameMatches(std::string_view name, std::string_view pattern) {
 bool isHiddenOrLockFileName(std::string_view name) { return name.starts_with("~$") || name.starts_with("."); }
 
 std::vector<std::string> listFolder(const std::string& folder, std::string_view pattern) {
-    std::vector<std::string> out;
+    std::vector<std::pair<std::string, std::string>> found;  // file name, full path
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
@@ -94,16 +94,17 @@ std::vector<std::string> listFolder(const std::string& folder, std::string_view 
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) throw AutomationError(errc::kPermission, "无法读取文件夹“" + folder + "”：" + systemErrorText(ec) + "。");
-        const std::string name = it->path().filename().string();
+        std::string name = it->path().filename().string();
         // Lock files and hidden files are no workbooks of the user's.
         if (isHiddenOrLockFileName(name)) continue;
         if (!matchesAny(name, pattern) || !it->is_regular_file(ec)) continue;
-        out.push_back(it->path().string());
+        found.emplace_back(std::move(name), it->path().string());
     }
     // The file system lists in its own (hash) order; users expect the file manager's.
-    std::sort(out.begin(), out.end(), [](const std::string& x, const std::string& y) {
-        return naturalLess(fs::path(x).filename().string(), fs::path(y).filename().string());
-    });
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return naturalLess(x.first, y.first); });
+    std::vector<std::string> out;
+    out.reserve(found.size());
+    for (auto& [name, path] : found) out.push_back(std::move(path));
     return out;
 }
 
