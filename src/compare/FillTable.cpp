@@ -15,14 +15,23 @@ namespace lorvane::compare {
 
 namespace {
 
+// The values one fill column takes from table two: those of the matched rows, in row order.
+std::vector<Variant> sourceValues(const TwoTablePlan& plan, const std::vector<int>& match, int sourceColumn) {
+    Worksheet& source = *plan.two.sheet;
+    std::vector<Variant> values;
+    for (int row : match)
+        if (row != 0) values.push_back(source.Cells(row, sourceColumn).Value());
+    return values;
+}
+
 // Writes the matched rows of one fill column, each run of consecutive matched rows as one block;
 // unmatched rows are not written at all.
 void fillColumn(const TwoTablePlan& plan, Worksheet& target, const std::vector<int>& match, int fillColumn,
-                int sourceColumn) {
-    Worksheet& source = *plan.two.sheet;
+                std::vector<Variant> values) {
     const int first = plan.one.firstDataRow();
     const int n = static_cast<int>(match.size());
     constexpr int kBlockRows = 16384;
+    std::size_t next = 0;
     for (int i = 0; i < n;) {
         if (match[static_cast<std::size_t>(i)] == 0) {
             ++i;
@@ -31,7 +40,7 @@ void fillColumn(const TwoTablePlan& plan, Worksheet& target, const std::vector<i
         int end = i;
         while (end < n && match[static_cast<std::size_t>(end)] != 0 && end - i < kBlockRows) ++end;
         VariantArray block(end - i, 1);
-        for (int k = i; k < end; ++k) block(k - i + 1, 1) = source.Cells(match[static_cast<std::size_t>(k)], sourceColumn).Value();
+        for (int k = i; k < end; ++k) block(k - i + 1, 1) = std::move(values[next++]);
         target.Cells(first + i, fillColumn).Resize(end - i, 1).SetValue(block);
         i = end;
     }
@@ -71,12 +80,17 @@ runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCount
             old->Delete();
             deleted = true;
         }
+        // Table two's values are taken before table one's sheet is copied, and its workbook is let
+        // go: the two tables and the copy are never all held at once.
+        std::vector<std::vector<Variant>> values;
+        for (int column : plan.sourceColumns) values.push_back(sourceValues(plan, match, column));
+        closeSecondWorkbook(plan);
         Worksheet* copy = sheet1.CopyAfter(&sheet1);
         copy->SetName(plan.resultName);
         out.made.push_back(plan.resultName);
         copy->Activate();
         for (std::size_t i = 0; i < plan.fillColumns.size(); ++i)
-            fillColumn(plan, *copy, match, plan.fillColumns[i], plan.sourceColumns[i]);
+            fillColumn(plan, *copy, match, plan.fillColumns[i], std::move(values[i]));
     } catch (const std::exception& e) {
         out.status = runs::RunOutcome::Status::Failed;
         out.message = "填充没有完成：" + runs::errorText(e) + "\n\n";
