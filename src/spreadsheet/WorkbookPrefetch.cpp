@@ -35,7 +35,8 @@ WorkbookPrefetch::~WorkbookPrefetch() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
+    readyChanged_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
 
@@ -72,7 +73,7 @@ void WorkbookPrefetch::work() {
         std::size_t i;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || next_ >= paths_.size() || next_ < taken_ + window_; });
+            room_.wait(lock, [&] { return stop_ || next_ >= paths_.size() || next_ < taken_ + window_; });
             if (stop_ || next_ >= paths_.size()) return;
             i = next_++;
         }
@@ -90,12 +91,14 @@ void WorkbookPrefetch::work() {
         } catch (const std::exception&) {
             result.error = EngineError(Failure::Failed, "读取文件“" + paths_[i] + "”时内存不足或出现意外错误。");
         }
+        bool awaited = false;
         {
             std::lock_guard lock(mutex_);
             if (i >= taken_) results_[i] = std::move(result);  // else passed over meanwhile
             ready_[i] = true;
+            awaited = i == taken_;  // the one the run waits for, or takes next
         }
-        changed_.notify_all();
+        if (awaited) readyChanged_.notify_all();
     }
 }
 
@@ -105,13 +108,15 @@ std::unique_ptr<BookData> WorkbookPrefetch::take(const std::string& path) {
     if (at == paths_.end()) return nullptr;
     const auto i = static_cast<std::size_t>(at - paths_.begin());
     for (std::size_t k = taken_; k < i; ++k) results_[k] = {};  // passed over: not wanted any more
-    taken_ = i;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return ready_[i]; });
+    if (i > taken_) {
+        taken_ = i;
+        room_.notify_all();
+    }
+    readyChanged_.wait(lock, [&] { return ready_[i]; });
     WorkbookReadResult result = std::move(results_[i]);
     taken_ = i + 1;
     lock.unlock();
-    changed_.notify_all();
+    room_.notify_one();
     if (stopped_) throw StopRequested();
     if (result.error) throw *result.error;
     return std::move(result.book);

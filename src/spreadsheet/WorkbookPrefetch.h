@@ -58,7 +58,9 @@ private:
     std::atomic<bool> abandon_{false};  // the run is gone: a conversion under way ends
     std::atomic<bool> stopped_{false};  // the user stopped the program while converting
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // The run waits for a book on `ready_`, the reading threads for room in the window on
+    // `room_`: each wakes only the side that can go on.
+    std::condition_variable readyChanged_, room_;
     std::vector<std::thread> threads_;
 };
 
