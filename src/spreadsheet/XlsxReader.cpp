@@ -58,7 +58,7 @@ struct ReadStyles {
 };
 
 SameBytesCache<ReadStyles>& readStylesByText() {
-    static SameBytesCache<ReadStyles> cache(8u << 20);
+    static SameBytesCache<ReadStyles> cache(4u << 20);
     return cache;
 }
 

@@ -385,7 +385,7 @@ struct InflatedPart {
 };
 
 SameBytesCache<InflatedPart>& inflatedSmallParts() {
-    static SameBytesCache<InflatedPart> cache(8u << 20);
+    static SameBytesCache<InflatedPart> cache(4u << 20);
     return cache;
 }
 
