@@ -19,10 +19,18 @@ namespace lorvane {
 
 namespace {
 
+// An absolute path with nothing for lexically_normal to fold: a folder run's listing gives only these.
+bool isPlainAbsolutePath(std::string_view p) {
+    return p.size() > 1 && p.front() == '/' && p.back() != '/' && p.find("//") == std::string_view::npos &&
+           p.find("/./") == std::string_view::npos && p.find("/../") == std::string_view::npos && !p.ends_with("/.") &&
+           !p.ends_with("/..");
+}
+
 // A full path without throwing the file system's own error: a path that cannot be made absolute
 // (empty, no current folder) is worded as every other failure.
 std::string absolutePathOf(const std::string& path) {
     if (path.empty()) throw AutomationError(errc::kInvalidCall, "没有给出文件名。");
+    if (isPlainAbsolutePath(path)) return path;
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
     if (ec) throw AutomationError(errc::kPathNotFound, "无法使用路径“" + path + "”。");

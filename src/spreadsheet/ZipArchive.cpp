@@ -192,26 +192,25 @@ namespace {
 
 constexpr std::uint64_t kReadWhole = 1u << 20;
 
-// A small file whole, or nothing when it is bigger, empty or not readable here (libzip then opens
-// it itself and names what is wrong).
-std::string smallFileBytes(const std::string& path) {
-    std::string bytes;
+// A small file whole into `bytes` (not zeroed first), its size returned; 0 when it is bigger,
+// empty or not readable here (libzip then opens it itself and names what is wrong).
+std::size_t readSmallFile(const std::string& path, std::unique_ptr<char[]>& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return bytes;
+    if (fd < 0) return 0;
+    std::size_t at = 0;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= kReadWhole) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const ssize_t got = ::pread(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+        const auto size = static_cast<std::size_t>(st.st_size);
+        bytes = std::make_unique_for_overwrite<char[]>(size);
+        while (at < size) {
+            const ssize_t got = ::pread(fd, bytes.get() + at, size - at, static_cast<off_t>(at));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
             at += static_cast<std::size_t>(got);
         }
-        bytes.resize(at);
     }
     ::close(fd);
-    return bytes;
+    return at;
 }
 
 }  // namespace
@@ -221,11 +220,10 @@ ZipReader::ZipReader(const std::string& path, const std::string& displayName, In
     int err = 0;
     // A small workbook is read in one go and opened from memory: libzip would read its last 64 KB
     // for the directory and then each part again, through small buffered reads.
-    bytes_ = smallFileBytes(path);
-    if (!bytes_.empty()) {
+    if (const std::size_t size = readSmallFile(path, bytes_)) {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* src = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+        zip_source_t* src = zip_source_buffer_create(bytes_.get(), size, 0, &error);
         archive_ = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
         if (!archive_) {
             if (src) zip_source_free(src);

@@ -73,7 +73,7 @@ private:
     void pump(std::string_view name, std::uint64_t cap, const std::function<void(const char*, std::size_t)>& sink);
     [[noreturn]] void fail(const std::string& what) const;
 
-    std::string bytes_;  // the whole file, when it is small enough to be read at once
+    std::unique_ptr<char[]> bytes_;  // the whole file, when it is small enough to be read at once
     zip_t* archive_ = nullptr;
     std::string display_;
     InflateLimits limits_;
