@@ -5,19 +5,6 @@
 // quarter of the running time; transparent huge pages (2 MB) take that to almost nothing.
 // Debian kernels hand out huge pages only where asked (madvise), so the allocator asks.
 // One arena: the program allocates mostly on one thread, and more arenas only add memory.
-#include "base/HugePages.h"
-
 extern "C" {
 const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:1";
 }
-
-namespace {
-
-// Runs before any library's initialisers, so before jemalloc touches its first pages: zeroing
-// three huge pages was a quarter of the time `lorvane --help` took. Reading lets them in again
-// once a run is big (noteBytesRead).
-void holdHugePagesAtStart(int, char**, char**) { lorvane::holdHugePagesBack(); }
-
-}  // namespace
-
-__attribute__((section(".preinit_array"), used)) static void (*const gHoldHugePages)(int, char**, char**) = holdHugePagesAtStart;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/HugePages.h"
 #include "cli/ConvertCommand.h"
 #include "compare/CompareCommand.h"
 #include "extract/ExtractCommand.h"
@@ -40,6 +41,7 @@ int startDesktop(char** argv) {
     const fs::path candidates[] = {here / "lorvane-desktop", here.parent_path() / "libexec" / "lorvane" / "lorvane-desktop"};
     for (const fs::path& desktop : candidates) {
         if (::access(desktop.c_str(), X_OK) != 0) continue;
+        lorvane::letHugePagesIn();  // the hold would pass on to the desktop program
         ::execv(desktop.c_str(), argv);
         std::cerr << "无法启动桌面程序“" << desktop.string() << "”：" << std::strerror(errno) << "\n";
         return 127;

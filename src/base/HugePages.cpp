@@ -18,14 +18,19 @@ std::atomic<std::size_t> gRead{0};
 }  // namespace
 
 void holdHugePagesBack() {
-    if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 0 && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) == 0)
+    if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 0 && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) == 0) {
+        gRead.store(0, std::memory_order_relaxed);
         gHeld.store(true, std::memory_order_relaxed);
+    }
+}
+
+void letHugePagesIn() {
+    if (gHeld.exchange(false)) prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
 }
 
 void noteBytesRead(std::size_t bytes) {
     if (!gHeld.load(std::memory_order_relaxed)) return;
-    if (gRead.fetch_add(bytes, std::memory_order_relaxed) + bytes < kBigRun) return;
-    if (gHeld.exchange(false)) prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    if (gRead.fetch_add(bytes, std::memory_order_relaxed) + bytes >= kBigRun) letHugePagesIn();
 }
 
 }  // namespace lorvane

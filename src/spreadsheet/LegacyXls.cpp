@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "spreadsheet/EngineError.h"
+#include "base/HugePages.h"
 #include "base/Interruption.h"
 
 namespace lorvane::sheet {
@@ -86,6 +87,7 @@ int runWithTimeout(std::vector<std::string> args, const std::string& logPath, co
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);  // its own group, so that its helpers go with it
     pid_t pid = 0;
+    letHugePagesIn();  // LibreOffice would inherit the hold
     int failed = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
