@@ -6,8 +6,8 @@ namespace lorvane {
 
 // Transparent huge pages are held back until a run has read enough to need them: a command over
 // a few small workbooks would otherwise spend a millisecond zeroing whole 2 MB pages it barely
-// touches. `lorvane` holds them back before anything allocates (HugePagesAtStart.cpp); a flag
-// the program found set is whoever started it's, and stays.
+// touches. `lorvane` holds them back before anything allocates (HugePagesAtStart.cpp); a hold
+// the program found in place was set by whoever started it, and stays.
 void holdHugePagesBack();
 
 // Lets huge pages in again, for this process and the programs it starts from now on (the hold
