@@ -93,7 +93,7 @@ runs::RunOutcome splitIntoBooks(const SplitPlan& plan, Application& app, Workboo
             if (current && current->isOpen()) current->Close(false);
         } catch (const std::exception&) {
         }
-        settleSaves(app, out);
+        const auto unsaved = settleSaves(app, out);
         try {
             if (source.isOpen()) {
                 formats.remove();
@@ -108,6 +108,8 @@ runs::RunOutcome splitIntoBooks(const SplitPlan& plan, Application& app, Workboo
         out.message += out.made.empty() ? "没有写入任何文件。"
                                         : "已写入“" + out.folder + "”的文件（" + std::to_string(out.made.size()) +
                                               " 个）：" + fileNamesOf(out.made) + "。";
+        // Workbooks already on their way to the disk that did not get there are named with why.
+        for (const auto& f : unsaved) out.message += "\n" + f.message;
         if (source.isOpen()) out.message += "\n源工作薄仍然打开，没有被修改。";
     }
     return out;

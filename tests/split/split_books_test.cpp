@@ -219,6 +219,31 @@ TEST_F(SplitBooks, AFailurePartWaySaysWhichFilesWereWritten) {
 // Workbooks reach the disk while the next ones are made; a disk failure on one of them still
 // ends the run as failed, naming that file, and the files that were written are listed. Two
 // helpers write them, so which file the disk refuses is theirs to say.
+// A run that fails part-way while a workbook on its way to the disk is refused: the message
+// names that workbook and why, besides the files that were written.
+TEST_F(SplitBooks, AFailurePartWayAlsoNamesAWorkbookTheDiskRefused) {
+    fill({{"部门"}, {"甲"}, {"乙"}, {"丙"}});
+    struct FailOnThirdBook : ApplicationObserver {
+        int opened = 0;
+        void workbookOpened(Workbook*) override {
+            if (++opened == 3) throw AutomationError(errc::kMethodFailed, "内存不足，无法新建工作簿。");
+        }
+    } failing;
+    app->setObserver(&failing);
+    std::atomic<int> writes = 0;
+    sheet::setSaveFailureHook([&](sheet::SaveStage s) { return s == sheet::SaveStage::Write && ++writes == 1 ? ENOSPC : 0; });
+    runs::RunOutcome out = run(request("A", "1"));
+    sheet::setSaveFailureHook({});
+    app->setObserver(nullptr);
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    EXPECT_EQ(text.rfind("拆分没有完成：内存不足，无法新建工作簿。", 0), 0u) << text;
+    EXPECT_NE(text.find("的文件（1 个）"), std::string::npos) << text;
+    EXPECT_NE(text.find("”：磁盘空间不足。原文件未被改动。"), std::string::npos) << text;
+    EXPECT_EQ(filesOut().size(), 1u);
+}
+
 TEST_F(SplitBooks, AWorkbookTheDiskRefusesIsReportedAndNotListed) {
     fill({{"部门"}, {"甲"}, {"乙"}, {"丙"}});
     std::atomic<int> writes = 0;
