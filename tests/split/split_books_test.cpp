@@ -189,14 +189,17 @@ TEST_F(SplitBooks, RefusedWhen分表IsAFileOrAKeysFileIsAFolder) {
     EXPECT_TRUE(book->isOpen());
 }
 
+// Fails the run when its third workbook is made.
+struct FailOnThirdBook : ApplicationObserver {
+    int opened = 0;
+    void workbookOpened(Workbook*) override {
+        if (++opened == 3) throw AutomationError(errc::kMethodFailed, "内存不足，无法新建工作簿。");
+    }
+};
+
 TEST_F(SplitBooks, AFailurePartWaySaysWhichFilesWereWritten) {
     fill({{"部门"}, {"甲"}, {"乙"}, {"丙"}});
-    struct FailOnThirdBook : ApplicationObserver {
-        int opened = 0;
-        void workbookOpened(Workbook*) override {
-            if (++opened == 3) throw AutomationError(errc::kMethodFailed, "内存不足，无法新建工作簿。");
-        }
-    } failing;
+    FailOnThirdBook failing;
     app->setObserver(&failing);
     runs::RunOutcome out = run(request("A", "1"));
     app->setObserver(nullptr);
@@ -223,12 +226,7 @@ TEST_F(SplitBooks, AFailurePartWaySaysWhichFilesWereWritten) {
 // names that workbook and why, besides the files that were written.
 TEST_F(SplitBooks, AFailurePartWayAlsoNamesAWorkbookTheDiskRefused) {
     fill({{"部门"}, {"甲"}, {"乙"}, {"丙"}});
-    struct FailOnThirdBook : ApplicationObserver {
-        int opened = 0;
-        void workbookOpened(Workbook*) override {
-            if (++opened == 3) throw AutomationError(errc::kMethodFailed, "内存不足，无法新建工作簿。");
-        }
-    } failing;
+    FailOnThirdBook failing;
     app->setObserver(&failing);
     std::atomic<int> writes = 0;
     sheet::setSaveFailureHook([&](sheet::SaveStage s) { return s == sheet::SaveStage::Write && ++writes == 1 ? ENOSPC : 0; });
