@@ -15,12 +15,23 @@ namespace lorvane::compare {
 
 namespace {
 
-// The values one fill column takes from table two: those of the matched rows, in row order.
-std::vector<Variant> sourceValues(const TwoTablePlan& plan, const std::vector<int>& match, int sourceColumn) {
-    Worksheet& source = *plan.two.sheet;
-    std::vector<Variant> values;
+// The values the fill columns take from table two: for each source column, those of the matched
+// rows in table one's row order. Table two is read in its own row order, each row once for all the
+// rows of table one that match it, so its cells come from memory in turn rather than at random.
+std::vector<std::vector<Variant>> sourceValues(const TwoTablePlan& plan, const std::vector<int>& match) {
+    std::vector<std::pair<int, std::size_t>> wanted;  // (row of table two, place among the matched rows)
     for (int row : match)
-        if (row != 0) values.push_back(source.Cells(row, sourceColumn).Value());
+        if (row != 0) wanted.emplace_back(row, wanted.size());
+    std::sort(wanted.begin(), wanted.end());
+    Worksheet& source = *plan.two.sheet;
+    std::vector<std::vector<Variant>> values(plan.sourceColumns.size(), std::vector<Variant>(wanted.size()));
+    for (std::size_t c = 0; c < plan.sourceColumns.size(); ++c) {
+        std::vector<Variant>& column = values[c];
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (i > 0 && wanted[i].first == wanted[i - 1].first) column[wanted[i].second] = column[wanted[i - 1].second];
+            else column[wanted[i].second] = source.Cells(wanted[i].first, plan.sourceColumns[c]).Value();
+        }
+    }
     return values;
 }
 
@@ -82,8 +93,7 @@ runs::RunOutcome fillTable(const TwoTablePlan& plan, Application& app, FillCount
         }
         // Table two's values are taken before table one's sheet is copied, and its workbook is let
         // go: the two tables and the copy are never all held at once.
-        std::vector<std::vector<Variant>> values;
-        for (int column : plan.sourceColumns) values.push_back(sourceValues(plan, match, column));
+        std::vector<std::vector<Variant>> values = sourceValues(plan, match);
         closeSecondWorkbook(plan);
         Worksheet* copy = sheet1.CopyAfter(&sheet1);
         copy->SetName(plan.resultName);

@@ -67,6 +67,15 @@ TEST_F(FillRun, FirstSourceRowWinsAndUnmatchedRowsKeepTheirCells) {
     EXPECT_TRUE(one->Cells(3, 3).Value().isEmpty());
 }
 
+// Table one's rows in another order than table two's, one key twice: each row gets its own
+// match's values, wherever that row stands in table two.
+TEST_F(FillRun, RowsInAnotherOrderThanTableTwoGetTheirOwnValues) {
+    fill(one, {{"1002", "甲"}, {"A01", "乙"}, {"1001", "丙"}, {"A01", "丁"}}, 3);
+    ASSERT_TRUE(run(fillTexts("C,D", "B,C")).ok());
+    EXPECT_EQ(column(result(), 3, 3, 6), (Strings{"人事", "财务", "销售", "财务"}));
+    EXPECT_EQ(column(result(), 4, 3, 6), (Strings{"888", "666", "555", "666"}));
+}
+
 // Loose keys: "a01" finds "A01" and "1002 " finds "1002", each from the first row of its key;
 // the report counts the two rows only the loose match found.
 TEST_F(FillRun, LooseKeysFindTypedVariants) {
