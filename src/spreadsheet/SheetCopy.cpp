@@ -1,7 +1,9 @@
 #include "spreadsheet/SheetCopy.h"
 
 #include <algorithm>
+#include <bit>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "spreadsheet/FormulaRefs.h"
@@ -40,12 +42,54 @@ std::uint32_t internedText(const BookData& fromBook, std::uint32_t index, BookDa
     return toBook.strings.intern(fromBook.strings.at(index));
 }
 
+// The texts of one workbook's cells in another's pool, each interned once however many cells hold
+// it (the names, departments and titles of a list recur every few rows). A small open-addressed
+// table by the source index: it grows with the texts met, not with the source pool.
+class TextMapper {
+public:
+    TextMapper(const BookData& from, BookData& to) : from_(from), to_(to) {}
+    std::uint32_t map(std::uint32_t index) {
+        if (&from_ == &to_) return index;
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        const std::size_t i = slotFor(index);
+        if (slots_[i].from == 0) {
+            slots_[i] = {index + 1, internedText(from_, index, to_)};
+            ++used_;
+        }
+        return slots_[i].to;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t from = 0;  // source index + 1; 0: empty
+        std::uint32_t to = 0;
+    };
+    std::size_t slotFor(std::uint32_t index) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>((index * 0x9E3779B97F4A7C15ull) >> shift_);  // the product's high bits
+        while (slots_[i].from != 0 && slots_[i].from != index + 1) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 256 : slots_.size() * 2));
+        shift_ = 64 - std::countr_zero(slots_.size());
+        for (const Slot& s : old)
+            if (s.from != 0) slots_[slotFor(s.from - 1)] = s;
+    }
+    const BookData& from_;
+    BookData& to_;
+    std::vector<Slot> slots_;
+    int shift_ = 64;
+    std::size_t used_ = 0;
+};
+
 // The value part of a cell carried into another place: texts and formulas re-homed.
-void carryValue(const BookData& fromBook, const Cell& src, BookData& toBook, Cell& dst, int dRow, int dCol, bool results) {
+void carryValue(const BookData& fromBook, const Cell& src, BookData& toBook, Cell& dst, int dRow, int dCol, bool results,
+                TextMapper& texts) {
     dst.kind = src.kind;
     dst.flags = results ? 0 : src.flags;
     if (src.kind == CellKind::Text)
-        dst.text = &fromBook == &toBook ? src.text : internedText(fromBook, src.text, toBook);
+        dst.text = texts.map(src.text);
     else
         dst.number = src.number;
     dst.formula = 0;
@@ -133,6 +177,7 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
     const bool results = (parts & CopyResults) == CopyResults;
     if (formats) adoptDefaultFormat(fromBook, toBook);
     StyleMapper styles(fromBook, toBook);
+    TextMapper texts(fromBook, toBook);
 
     // Copying a block over itself: read the source from a snapshot of its rows.
     std::unique_ptr<SheetData> snapshot;
@@ -180,7 +225,7 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
                     continue;
                 }
                 cell.col = static_cast<std::uint16_t>(sc);
-                if (values) carryValue(fromBook, *s, toBook, cell, dRow, dCol, results);
+                if (values) carryValue(fromBook, *s, toBook, cell, dRow, dCol, results, texts);
                 ++s;
             } else if (tc < sc) {  // only in the target: takes the source's row/column format, loses its value
                 cell = *t;
@@ -190,7 +235,7 @@ void copyBlock(const BookData& fromBook, const SheetData& from, const CellRect& 
             } else {
                 cell = *t;
                 if (formats) cell.style = styles.map(s->style);
-                if (values) carryValue(fromBook, *s, toBook, cell, dRow, dCol, results);
+                if (values) carryValue(fromBook, *s, toBook, cell, dRow, dCol, results, texts);
                 ++s, ++t;
             }
             // A cell in the default format under a formatted row or column needs its record.

@@ -384,6 +384,15 @@ TEST_F(ObjectModel, CopyIntoNewWorkbookBecomesActive) {
     EXPECT_EQ(app->Workbooks().Count(), 2);
 }
 
+// Enough texts that the copy's table of texts already carried grows several times, each text on
+// several rows: every cell of the copy holds its own text.
+TEST_F(ObjectModel, ACopyIntoANewWorkbookKeepsEveryTextOfManyRecurringOnes) {
+    auto text = [](int r) { return "名" + std::to_string(r % 700); };
+    for (int r = 1; r <= 2000; ++r) ws->Cells(r, 1).SetValue(text(r));
+    Worksheet* s = ws->Copy()->Worksheets().Item(1);
+    for (int r = 1; r <= 2000; ++r) ASSERT_EQ(s->Cells(r, 1).Value(), Variant(text(r))) << "row " << r;
+}
+
 TEST_F(ObjectModel, AddGoesBeforeActiveAndAddAfterFollowsItsSheet) {
     Worksheet* s2 = book->Worksheets().Add();
     EXPECT_EQ(sheetNames(book), (std::vector<std::string>{"Sheet2", "Sheet1"}));
