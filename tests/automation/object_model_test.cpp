@@ -384,8 +384,8 @@ TEST_F(ObjectModel, CopyIntoNewWorkbookBecomesActive) {
     EXPECT_EQ(app->Workbooks().Count(), 2);
 }
 
-// Enough texts that the copy's table of texts already carried grows several times, each text on
-// several rows: every cell of the copy holds its own text.
+// Enough distinct texts that the copy's table of the texts it has carried grows several times, each
+// text on several rows: every cell of the copy holds its own text.
 TEST_F(ObjectModel, ACopyIntoANewWorkbookKeepsEveryTextOfManyRecurringOnes) {
     auto text = [](int r) { return "名" + std::to_string(r % 700); };
     for (int r = 1; r <= 2000; ++r) ws->Cells(r, 1).SetValue(text(r));
