@@ -171,9 +171,10 @@ private:
             return;
         }
         if (inline_ == Inline::Plain) {
-            if (depth_ == inlineDepth_ + 1) {
-                collecting_ = false;  // the end of <t>
-            } else if (depth_ == inlineDepth_) {
+            // depth_ is now that of the parent of the element that ended.
+            if (depth_ == inlineDepth_) {
+                collecting_ = false;  // the end of <t>: runs or phonetic text may follow
+            } else if (depth_ == inlineDepth_ - 1) {  // the end of <is>, which may be empty
                 inlineText_ = internPlainText(book_.strings, inlineHasT_ ? std::string_view(text_) : std::string_view(), ctx_.plainTwins);
                 hasInline_ = true;
                 inline_ = Inline::None;

@@ -213,6 +213,31 @@ TEST_F(WorkbookFileTest, RichTextKeepsItsRunsAndReadsAsPlainText) {
     EXPECT_TRUE(found);
 }
 
+// Inline strings as the standard allows them, beside the one-<t> kind most programs write: runs
+// after a plain text, phonetic text, an empty <is/>. Each reads as openpyxl reads it, and the cell
+// after it is still there (an empty <is/> used to swallow the rest of its row).
+TEST_F(WorkbookFileTest, InlineStringsOfEveryShapeReadWholeAndLeaveTheNextCells) {
+    auto inlineCell = [](const char* ref, const std::string& is) { return std::string("<c r=\"") + ref + "\" t=\"inlineStr\">" + is + "</c>"; };
+    const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">" +
+                              inlineCell("A1", "<is><t>a</t><r><rPr><b/></rPr><t>b</t></r></is>") +
+                              inlineCell("B1", "<is><t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh></is>") +
+                              inlineCell("C1", "<is><t xml:space=\"preserve\">x </t></is>") + inlineCell("D1", "<is/>") +
+                              "<c r=\"E1\"><v>5</v></c></row></sheetData></worksheet>";
+    makeZip(path("in.xlsx"), {{"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kRootRels}, {"xl/workbook.xml", kWorkbook},
+                              {"xl/_rels/workbook.xml.rels", kWorkbookRels}, {"xl/worksheets/sheet1.xml", sheet}});
+    auto book = readWorkbookFile(path("in.xlsx"));
+    const SheetData& s = *book->sheets[0];
+    const std::vector<std::string> texts{"ab", "東京", "x ", ""};
+    for (int c = 1; c <= 4; ++c) {
+        const Cell* cell = s.find(1, c);
+        ASSERT_TRUE(cell && cell->kind == CellKind::Text) << "column " << c;
+        EXPECT_EQ(book->strings.at(cell->text), texts[static_cast<std::size_t>(c - 1)]);
+    }
+    EXPECT_TRUE(book->strings.rich(s.find(1, 1)->text));  // the bold run is kept
+    ASSERT_TRUE(s.find(1, 5));
+    EXPECT_EQ(s.find(1, 5)->number, 5);
+}
+
 TEST_F(WorkbookFileTest, DeletedSheetTakesItsDrawingsAndRelationshipsWithIt) {
     LORVANE_SKIP_WITHOUT_CORPUS();
     auto book = readWorkbookFile((kCorpus / "xlsx/excelize_Book1.xlsx").string());
